@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Pellux into build/ (or $PELLUX_BUILD_DIR); extra arguments go to CMake.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PELLUX_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+cmake --build "$build" -j2

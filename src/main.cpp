@@ -1,0 +1,12 @@
+#include "ui/app.h"
+
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    App app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Pellux Pro"));
+    window.show();
+    return app.exec();
+}

@@ -22,12 +22,15 @@ function(pellux_library name)
 endfunction()
 
 # pellux_test(NAME [GUI] DEPS ...): one GoogleTest program from every source of a folder of tests/.
-# GUI gives the program a QGuiApplication (fonts, painting) instead of a QCoreApplication.
+# GUI gives the program a QGuiApplication (fonts, painting), WIDGETS a QApplication, instead of a
+# QCoreApplication.
 function(pellux_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${sources})
-  if(ARG_GUI)
+  if(ARG_WIDGETS)
+    target_link_libraries(test_${name} PRIVATE pellux_testmain_widgets)
+  elseif(ARG_GUI)
     target_link_libraries(test_${name} PRIVATE pellux_testmain_gui)
   else()
     target_link_libraries(test_${name} PRIVATE pellux_testmain_core)

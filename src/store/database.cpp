@@ -1,0 +1,437 @@
+#include "store/database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString NotConnected = u"The bookmark database is not connected."_s;
+
+QString engineMessage(const QSqlError &error)
+{
+    if (!error.databaseText().isEmpty())
+        return error.databaseText();
+    if (!error.driverText().isEmpty())
+        return error.driverText();
+    return u"Unknown database error."_s;
+}
+
+// An SQLite URI for a file, so that the open mode can be fixed ("rw" never creates a file).
+// Every character that the URI form would read specially ('?', '#', '%') is escaped.
+QString fileUri(const QString &path, const QString &mode)
+{
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(u"mode="_s + mode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QSqlDatabase openedConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    return db.isOpen() ? db : QSqlDatabase();
+}
+
+bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QString *error)
+{
+    query.setForwardOnly(true);
+    bool ok = query.prepare(sql);
+    if (ok) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok)
+        *error = engineMessage(query.lastError());
+    return ok;
+}
+
+QString columnList(const QStringList &columns)
+{
+    if (columns.isEmpty())
+        return u"*"_s;
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << Database::quoted(column);
+    return quoted.join(u", ");
+}
+
+} // namespace
+
+QString DatabaseField::stringValue() const
+{
+    if (m_value.isNull())
+        return {};
+    if (m_value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(m_value.toByteArray());
+    return m_value.toString();
+}
+
+bool DatabaseField::booleanValue() const
+{
+    switch (m_value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = m_value.toString().trimmed();
+        bool numeric = false;
+        const double number = text.toDouble(&numeric);
+        return numeric ? number != 0 : text.compare(u"true", Qt::CaseInsensitive) == 0;
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return !m_value.isNull() && m_value.toDouble() != 0;
+    default:
+        return false;
+    }
+}
+
+qint64 DatabaseField::integerValue() const
+{
+    return m_value.isNull() ? 0 : m_value.toLongLong();
+}
+
+QByteArray DatabaseField::pictureValue() const
+{
+    return m_value.isNull() ? QByteArray() : m_value.toByteArray();
+}
+
+void RecordSet::next()
+{
+    if (!atEnd())
+        ++m_position;
+}
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+DatabaseField RecordSet::field(int position) const
+{
+    if (atEnd() || position < 0 || position >= m_columns.size())
+        return {};
+    return DatabaseField(m_records[m_position][position]);
+}
+
+DatabaseField RecordSet::field(const QString &name) const
+{
+    return field(fieldIndex(name));
+}
+
+bool RecordSet::editable(const char *action)
+{
+    if (m_table.isEmpty() || m_rowIds.size() != m_records.size())
+        m_errorMessage = u"This record set cannot %1 records."_s.arg(QLatin1String(action));
+    else if (atEnd())
+        m_errorMessage = u"There is no current record."_s;
+    else if (!openedConnection(m_connection).isValid())
+        m_errorMessage = NotConnected;
+    else
+        return true;
+    return false;
+}
+
+bool RecordSet::update(const QVariantMap &values)
+{
+    if (!editable("change"))
+        return false;
+    if (values.isEmpty())
+        return true;
+    QStringList assignments;
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        assignments << Database::quoted(it.key()) + u" = ?"_s;
+        bound << it.value();
+    }
+    bound << m_rowIds[m_position];
+    QSqlQuery query(openedConnection(m_connection));
+    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(Database::quoted(m_table), assignments.join(u", "));
+    if (!run(query, sql, bound, &m_errorMessage))
+        return false;
+    if (query.numRowsAffected() < 1) {
+        m_errorMessage = u"The record no longer exists."_s;
+        return false;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int column = fieldIndex(it.key());
+        if (column >= 0)
+            m_records[m_position][column] = it.value();
+    }
+    m_errorMessage.clear();
+    return true;
+}
+
+bool RecordSet::deleteRecord()
+{
+    if (!editable("delete"))
+        return false;
+    QSqlQuery query(openedConnection(m_connection));
+    const QString sql = u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Database::quoted(m_table));
+    if (!run(query, sql, {m_rowIds[m_position]}, &m_errorMessage))
+        return false;
+    m_errorMessage.clear();
+    return true;
+}
+
+Database::Database()
+{
+    static int serial = 0;
+    m_connection = u"pellux-bookmarks-%1"_s.arg(++serial);
+    QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+void Database::setFile(const QString &path)
+{
+    if (isConnected())
+        QSqlDatabase::database(m_connection, false).close();
+    m_inTransaction = false;
+    m_file = path;
+}
+
+bool Database::fail(const QString &message)
+{
+    m_errorMessage = message;
+    return false;
+}
+
+bool Database::createFile()
+{
+    if (m_file.isEmpty())
+        return fail(u"No database file is set."_s);
+    if (QFileInfo::exists(m_file))
+        return fail(u"The file already exists."_s);
+    const QString name = m_connection + u"-create"_s;
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+        db.setDatabaseName(fileUri(m_file, u"rwc"_s));
+        if (db.open()) {
+            // Writing the version gives the new file its header, so it is a database, not an empty file.
+            QSqlQuery query(db);
+            if (!run(query, u"PRAGMA journal_mode = WAL"_s, {}, &message)
+                || !run(query, u"PRAGMA user_version = %1"_s.arg(SchemaVersion), {}, &message))
+                QFile::remove(m_file);
+            query.finish();
+            db.close();
+        } else {
+            message = engineMessage(db.lastError());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!message.isEmpty())
+        return fail(message);
+    m_errorMessage.clear();
+    return true;
+}
+
+bool Database::connect()
+{
+    if (isConnected())
+        return true;
+    if (m_file.isEmpty())
+        return fail(u"No database file is set."_s);
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+    db.setDatabaseName(fileUri(m_file, u"rw"_s));
+    if (!db.open())
+        return fail(engineMessage(db.lastError()));
+    // Opening is lazy: reading the header is what tells a database from any other file.
+    QString message;
+    QSqlQuery check(db);
+    if (!run(check, u"SELECT count(*) FROM sqlite_master"_s, {}, &message)) {
+        check.finish();
+        db.close();
+        return fail(message);
+    }
+    check.finish();
+    configure();
+    migrate();
+    m_errorMessage.clear();
+    return true;
+}
+
+bool Database::isConnected() const
+{
+    return openedConnection(m_connection).isValid();
+}
+
+void Database::configure()
+{
+    // Both may fail on a read-only file; the database is still usable for reading.
+    execute(u"PRAGMA journal_mode = WAL"_s);
+    execute(u"PRAGMA synchronous = NORMAL"_s);
+}
+
+void Database::migrate()
+{
+    RecordSet version = query(u"PRAGMA user_version"_s);
+    if (version.atEnd() || version.field(0).integerValue() >= SchemaVersion)
+        return;
+    // Version 0: a database from before the handle index, or made by another program.
+    if (!transaction())
+        return;
+    for (RecordSet list = tables(); !list.atEnd(); list.next()) {
+        const QString table = list.field(0).stringValue();
+        if (!query(u"SELECT 1 FROM pragma_table_info(?) WHERE name = 'fHandle' COLLATE NOCASE"_s, {table}).atEnd()
+            && !execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (\"fHandle\")"_s.arg(quoted(handleIndexName(table)),
+                                                                                 quoted(table)))) {
+            rollback();
+            return;
+        }
+    }
+    if (!execute(u"PRAGMA user_version = %1"_s.arg(SchemaVersion)))
+        rollback();
+    else
+        commit();
+}
+
+bool Database::execute(const QString &sql, const QVariantList &values)
+{
+    const QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid())
+        return fail(NotConnected);
+    QSqlQuery query(db);
+    if (!run(query, sql, values, &m_errorMessage))
+        return false;
+    m_errorMessage.clear();
+    return true;
+}
+
+RecordSet Database::query(const QString &sql, const QVariantList &values)
+{
+    return select({}, sql, values);
+}
+
+RecordSet Database::select(const QString &table, const QString &sql, const QVariantList &values)
+{
+    RecordSet result;
+    const QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid()) {
+        fail(NotConnected);
+        return result;
+    }
+    QSqlQuery query(db);
+    if (!run(query, sql, values, &m_errorMessage))
+        return result;
+    m_errorMessage.clear();
+    // Editable selections put the rowid first; it stays out of the fields.
+    const int first = table.isEmpty() ? 0 : 1;
+    const QSqlRecord record = query.record();
+    for (int i = first; i < record.count(); ++i)
+        result.m_columns << record.fieldName(i);
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(record.count() - first);
+        for (int i = first; i < record.count(); ++i)
+            values << query.value(i);
+        result.m_records << values;
+        if (first)
+            result.m_rowIds << query.value(0).toLongLong();
+    }
+    result.m_connection = m_connection;
+    result.m_table = table;
+    return result;
+}
+
+RecordSet Database::tables()
+{
+    return query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s);
+}
+
+RecordSet Database::selectAll(const QString &table, const QStringList &columns)
+{
+    return select(table, u"SELECT rowid, %1 FROM %2"_s.arg(columnList(columns), quoted(table)), {});
+}
+
+RecordSet Database::selectWhere(const QString &table, const QString &column, const QVariant &value)
+{
+    return select(table, u"SELECT rowid, * FROM %1 WHERE %2 = ?"_s.arg(quoted(table), quoted(column)), {value});
+}
+
+bool Database::insertRecord(const QString &table, const QVariantMap &values)
+{
+    if (values.isEmpty())
+        return execute(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table)));
+    QStringList columns;
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns << quoted(it.key());
+        bound << it.value();
+    }
+    const QString marks = QStringList(bound.size(), u"?"_s).join(u", ");
+    return execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound);
+}
+
+bool Database::transaction()
+{
+    QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid())
+        return fail(NotConnected);
+    if (!db.transaction())
+        return fail(engineMessage(db.lastError()));
+    m_inTransaction = true;
+    m_errorMessage.clear();
+    return true;
+}
+
+bool Database::commit()
+{
+    QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid())
+        return fail(NotConnected);
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    if (!db.commit())
+        return fail(engineMessage(db.lastError()));
+    m_errorMessage.clear();
+    return true;
+}
+
+bool Database::rollback()
+{
+    QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid())
+        return fail(NotConnected);
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    if (!db.rollback())
+        return fail(engineMessage(db.lastError()));
+    return true;
+}
+
+QString Database::quoted(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', u"\"\""_s);
+    return u'"' + escaped + u'"';
+}
+
+QString Database::handleIndexName(const QString &table)
+{
+    return table + u" fHandle"_s;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// One value read from a record: text, boolean and picture readings that never fail (NULL reads
+// as empty text, false, no bytes).
+class DatabaseField
+{
+public:
+    DatabaseField() = default;
+    explicit DatabaseField(QVariant value) : m_value(std::move(value)) { }
+
+    bool isNull() const { return m_value.isNull(); }
+    const QVariant &value() const { return m_value; }
+    // Bytes (as kept in binary columns) read as UTF-8.
+    QString stringValue() const;
+    // True for a non-zero number and for the texts "true" (any case) and non-zero numerals.
+    bool booleanValue() const;
+    qint64 integerValue() const;
+    // The stored bytes of a picture column (PNG).
+    QByteArray pictureValue() const;
+
+private:
+    QVariant m_value;
+};
+
+// The records of one query, read in full when the query ran, with a position that moves forward.
+// A record set made by Database::selectAll/selectWhere knows its table and the row behind each
+// record, so it can change or delete the record it stands on; one from query() or tables() cannot.
+// It holds no engine resources: copies are cheap and may outlive the query (or the database).
+class RecordSet
+{
+public:
+    RecordSet() = default;
+
+    bool atEnd() const { return m_position >= m_records.size(); }
+    void next();
+    qsizetype recordCount() const { return m_records.size(); }
+
+    int fieldCount() const { return int(m_columns.size()); }
+    QString fieldName(int position) const { return m_columns.value(position); }
+    // Position of a column, ignoring case; -1 when the record set has no such column.
+    int fieldIndex(const QString &name) const;
+    // Fields of the current record; a missing position or name, or a record set at its end, reads NULL.
+    DatabaseField field(int position) const;
+    DatabaseField field(const QString &name) const;
+
+    QString table() const { return m_table; }
+    // Writes the given column values into the row of the current record (and into the record).
+    bool update(const QVariantMap &values);
+    // Deletes the row of the current record; the position stays where it is.
+    bool deleteRecord();
+    QString errorMessage() const { return m_errorMessage; }
+
+private:
+    friend class Database;
+
+    bool editable(const char *action);
+
+    QString m_connection;
+    QString m_table;
+    QStringList m_columns;
+    QList<QVariantList> m_records;
+    QList<qint64> m_rowIds; // parallel to m_records when the record set is editable
+    qsizetype m_position = 0;
+    QString m_errorMessage;
+};
+
+// The bookmark database: one SQLite file, reached through its own QtSql connection.
+// Created unconnected; an unconnected database answers every query with an empty record set and
+// every statement with an error. Table and column names are always passed as quoted identifiers,
+// values always bound, so no name or value can change what a statement does.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Setting another file closes the current connection.
+    void setFile(const QString &path);
+    QString file() const { return m_file; }
+
+    // Creates an empty database in a new file (never over an existing one).
+    bool createFile();
+    // Opens the existing file; a missing file is never created here.
+    bool connect();
+    bool isConnected() const;
+
+    // Runs one statement with bound values; afterwards error() and errorMessage() tell how it went.
+    bool execute(const QString &sql, const QVariantList &values = {});
+    bool error() const { return !m_errorMessage.isEmpty(); }
+    // The engine's own message for the last failure, empty after a success.
+    QString errorMessage() const { return m_errorMessage; }
+
+    // One record per table, in the engine's order; field 0 ("name") is the table name.
+    // The engine's internal tables are not listed.
+    RecordSet tables();
+    // A read-only record set.
+    RecordSet query(const QString &sql, const QVariantList &values = {});
+    // Every row of a table, with the given columns (all when none); the record set can change them.
+    RecordSet selectAll(const QString &table, const QStringList &columns = {});
+    // The rows of a table whose column equals the value (bound); all columns; changeable.
+    RecordSet selectWhere(const QString &table, const QString &column, const QVariant &value);
+    // Inserts one row; columns not named stay NULL.
+    bool insertRecord(const QString &table, const QVariantMap &values);
+
+    // Changes are written as each statement completes; transaction() groups several into one
+    // write, which commit() ends (commit() without an open transaction has nothing to do).
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    // The version of the layout this code writes, kept in PRAGMA user_version.
+    static constexpr int SchemaVersion = 1;
+    // A name as an SQL identifier: enclosed in double quotes, each double quote doubled.
+    static QString quoted(const QString &name);
+    // The name of the index on fHandle that goes with a category table. It holds a space, which
+    // no category's table name does, so it never collides with a category.
+    static QString handleIndexName(const QString &table);
+
+    QString connectionName() const { return m_connection; }
+
+private:
+    RecordSet select(const QString &table, const QString &sql, const QVariantList &values);
+    bool fail(const QString &message);
+    void configure();
+    void migrate();
+
+    QString m_connection;
+    QString m_file;
+    QString m_errorMessage;
+    bool m_inTransaction = false;
+};

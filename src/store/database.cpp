@@ -322,10 +322,11 @@ bool Database::execute(const QString &sql, const QVariantList &values)
 
 RecordSet Database::query(const QString &sql, const QVariantList &values)
 {
-    return select({}, sql, values);
+    return read(sql, values, {}, {});
 }
 
-RecordSet Database::select(const QString &table, const QString &sql, const QVariantList &values)
+RecordSet Database::read(const QString &sql, const QVariantList &values, const QString &table,
+                         const QStringList &columns)
 {
     RecordSet result;
     const QSqlDatabase db = openedConnection(m_connection);
@@ -339,13 +340,14 @@ RecordSet Database::select(const QString &table, const QString &sql, const QVari
     m_errorMessage.clear();
     // Editable selections put the rowid first; it stays out of the fields.
     const int first = table.isEmpty() ? 0 : 1;
-    const QSqlRecord record = query.record();
-    for (int i = first; i < record.count(); ++i)
-        result.m_columns << record.fieldName(i);
+    const int count = query.record().count();
+    result.m_columns = columns;
+    for (int i = first + int(columns.size()); i < count; ++i)
+        result.m_columns << query.record().fieldName(i);
     while (query.next()) {
         QVariantList values;
-        values.reserve(record.count() - first);
-        for (int i = first; i < record.count(); ++i)
+        values.reserve(count - first);
+        for (int i = first; i < count; ++i)
             values << query.value(i);
         result.m_records << values;
         if (first)
@@ -356,6 +358,20 @@ RecordSet Database::select(const QString &table, const QString &sql, const QVari
     return result;
 }
 
+RecordSet Database::select(const QString &table, QStringList columns, const QString &column, const QVariant &value)
+{
+    // The driver drops double quotes from the names it reports, so the names come from the table.
+    if (columns.isEmpty()) {
+        for (RecordSet info = query(u"SELECT name FROM pragma_table_info(?)"_s, {table}); !info.atEnd(); info.next())
+            columns << info.field(0).stringValue();
+    }
+    QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(columns), quoted(table));
+    if (column.isEmpty())
+        return read(sql, {}, table, columns);
+    sql += u" WHERE %1 = ?"_s.arg(quoted(column));
+    return read(sql, {value}, table, columns);
+}
+
 RecordSet Database::tables()
 {
     return query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s);
@@ -363,12 +379,12 @@ RecordSet Database::tables()
 
 RecordSet Database::selectAll(const QString &table, const QStringList &columns)
 {
-    return select(table, u"SELECT rowid, %1 FROM %2"_s.arg(columnList(columns), quoted(table)), {});
+    return select(table, columns, {}, {});
 }
 
 RecordSet Database::selectWhere(const QString &table, const QString &column, const QVariant &value)
 {
-    return select(table, u"SELECT rowid, * FROM %1 WHERE %2 = ?"_s.arg(quoted(table), quoted(column)), {value});
+    return select(table, {}, column, value);
 }
 
 bool Database::insertRecord(const QString &table, const QVariantMap &values)

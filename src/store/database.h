@@ -128,7 +128,8 @@ public:
     QString connectionName() const { return m_connection; }
 
 private:
-    RecordSet select(const QString &table, const QString &sql, const QVariantList &values);
+    RecordSet read(const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns);
+    RecordSet select(const QString &table, QStringList columns, const QString &column, const QVariant &value);
     bool fail(const QString &message);
     void configure();
     void migrate();

@@ -1,0 +1,173 @@
+#include "store/bookmarkstore.h"
+
+#include "store/database.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString BookmarkStore::PlaceholderTitle = u"Retrieving title..."_s;
+
+namespace {
+
+const QString Handle = u"fHandle"_s;
+
+// fTitle is declared "Binary", which gives it numeric affinity: a title such as "007" or "1.50"
+// written as text would come back as a number. Written as UTF-8 bytes it stays as it was.
+QByteArray titleBytes(const QString &title)
+{
+    return title.toUtf8();
+}
+
+// A stored mask may be smaller than its picture (an icon shorter than the picture); it covers the
+// top left corner, and the rest of the picture stays transparent.
+QImage maskFor(const QImage &image, const QImage &mask)
+{
+    if (mask.isNull() || mask.size() == image.size())
+        return mask;
+    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+    QImage fitted(image.size(), QImage::Format_Grayscale8);
+    fitted.fill(255);
+    const int width = qMin(grey.width(), fitted.width());
+    for (int y = 0; y < qMin(grey.height(), fitted.height()); ++y)
+        std::copy_n(grey.constScanLine(y), width, fitted.scanLine(y));
+    return fitted;
+}
+
+} // namespace
+
+BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
+    : m_db(db)
+    , m_genericIcon(std::move(genericIcon))
+{
+}
+
+MaskedPicture BookmarkStore::icon(const QByteArray &iconPng, const QByteArray &maskPng)
+{
+    IconKey key{iconPng, maskPng};
+    if (const MaskedPicture *cached = m_icons.object(key))
+        return cached->isNull() ? m_genericIcon : *cached;
+    const QImage image = QImage::fromData(iconPng, "PNG");
+    // An undecodable picture is cached too (as null), so it is not decoded again either.
+    auto *picture = new MaskedPicture;
+    if (!image.isNull())
+        *picture = MaskedPicture(image, maskFor(image, QImage::fromData(maskPng, "PNG")));
+    const MaskedPicture result = picture->isNull() ? m_genericIcon : *picture;
+    const qsizetype cost = picture->image().sizeInBytes() + picture->mask().sizeInBytes() + iconPng.size()
+        + maskPng.size() + qsizetype(sizeof(MaskedPicture));
+    m_icons.insert(std::move(key), picture, cost);
+    return result;
+}
+
+QList<BookmarkRow> BookmarkStore::list(const QString &table)
+{
+    RecordSet rows = m_db.selectAll(
+        table, {u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s});
+    QList<BookmarkRow> result;
+    result.reserve(rows.recordCount());
+    for (; !rows.atEnd(); rows.next()) {
+        BookmarkRow row{rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {}};
+        row.icon = rows.field(3).booleanValue() ? icon(rows.field(4).pictureValue(), rows.field(5).pictureValue())
+                                                : m_genericIcon;
+        result << std::move(row);
+    }
+    return result;
+}
+
+BookmarkDetails BookmarkStore::details(const QString &table, const QString &handle)
+{
+    const RecordSet row = m_db.selectWhere(table, Handle, handle);
+    if (row.atEnd())
+        return {};
+    return {true,
+            row.field(u"fTitle"_s).stringValue(),
+            row.field(u"fAddress"_s).stringValue(),
+            row.field(u"fNote"_s).stringValue(),
+            row.field(u"fKeywords"_s).stringValue(),
+            row.field(u"fDescription"_s).stringValue()};
+}
+
+bool BookmarkStore::updateRow(const QString &table, const QString &handle, const QVariantMap &values)
+{
+    RecordSet row = m_db.selectWhere(table, Handle, handle);
+    return !row.atEnd() && row.update(values) && m_db.commit();
+}
+
+bool BookmarkStore::SaveMark(const QString &table, const QString &handle, const QString &title,
+                             const QString &address, const QString &note)
+{
+    return updateRow(table, handle, {{u"fTitle"_s, titleBytes(title)}, {u"fAddress"_s, address}, {u"fNote"_s, note}});
+}
+
+int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
+{
+    if (!m_db.transaction())
+        return 0;
+    int deleted = 0;
+    for (const QString &handle : handles) {
+        RecordSet row = m_db.selectWhere(table, Handle, handle);
+        if (row.atEnd())
+            continue;
+        if (!row.deleteRecord()) {
+            m_db.rollback();
+            return 0;
+        }
+        ++deleted;
+    }
+    return m_db.commit() ? deleted : 0;
+}
+
+bool BookmarkStore::insertPlaceholder(const QString &table, const QString &handle, const QString &address)
+{
+    return m_db.insertRecord(table, {{u"fAddress"_s, address},
+                                     {Handle, handle},
+                                     {u"fProcessed"_s, u"False"_s},
+                                     {u"fTitle"_s, titleBytes(PlaceholderTitle)}})
+        && m_db.commit();
+}
+
+bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
+{
+    return updateRow(table, handle,
+                     {{u"fTitle"_s, titleBytes(page.title)},
+                      {u"fKeywords"_s, page.keywords},
+                      {u"fDescription"_s, page.description},
+                      {u"fDomain"_s, page.domain}});
+}
+
+bool BookmarkStore::storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng,
+                              const QByteArray &maskPng, bool customIcon)
+{
+    return updateRow(table, handle,
+                     {{u"fProcessed"_s, true},
+                      {u"fCustomIcon"_s, customIcon},
+                      {u"fFavicon"_s, iconPng},
+                      {u"fFavimask"_s, maskPng}});
+}
+
+QStringList BookmarkStore::keywordList(const QString &keywords)
+{
+    QStringList fields;
+    if (keywords.contains(u',')) {
+        fields = keywords.split(u',');
+    } else {
+        fields = keywords.split(u';');
+        fields.removeLast(); // the text after the last semicolon is never a keyword
+    }
+    for (QString &field : fields)
+        field = field.trimmed();
+    return fields;
+}
+
+ToolAction BookmarkStore::ToolRelay(const QStringList &toolbarText, int button)
+{
+    const QString caption = toolbarText.value(button - 1);
+    const auto is = [&caption](QStringView text) { return caption.compare(text, Qt::CaseInsensitive) == 0; };
+    if (is(u"Add Bookmark"))
+        return ToolAction::AddBookmark;
+    if (is(u"Info"))
+        return ToolAction::Info;
+    if (is(u"Delete"))
+        return ToolAction::Delete;
+    return ToolAction::None; // "Make Favorite" and "Update" do nothing yet
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCache>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "store/maskedpicture.h"
+
+class Database;
+
+// One row of the bookmark list: what the list shows, and the handle that ties it to its record.
+struct BookmarkRow
+{
+    QString title;
+    QString domain;
+    QString handle;
+    MaskedPicture icon;
+};
+
+// The fields of one bookmark that the details window shows; all empty when the row is gone.
+struct BookmarkDetails
+{
+    bool found = false;
+    QString title;
+    QString address;
+    QString note;
+    QString keywords;
+    QString description;
+};
+
+// What a downloaded page gives a bookmark.
+struct PageFields
+{
+    QString title;
+    QString keywords;
+    QString description;
+    QString domain; // the page's base address
+};
+
+// What a tool button of the main window does, from its caption.
+enum class ToolAction { None, AddBookmark, Info, Delete };
+
+// The bookmark rows of the category tables: listing, reading, editing and deleting them, and the
+// writes of a bookmark's download. A row is always found by its handle (fHandle, a bound value).
+// Icons decoded for the list are kept in a bounded cache keyed by their stored bytes, so listing
+// the same rows again decodes nothing again.
+class BookmarkStore
+{
+public:
+    // genericIcon is shown for every row without an icon of its own.
+    BookmarkStore(Database &db, MaskedPicture genericIcon);
+
+    // Every row of a table in its stored order. A missing table, or one of another shape, lists
+    // nothing.
+    QList<BookmarkRow> list(const QString &table);
+    BookmarkDetails details(const QString &table, const QString &handle);
+    // Writes title, address and note, nothing else. False when the row is gone.
+    bool SaveMark(const QString &table, const QString &handle, const QString &title, const QString &address,
+                  const QString &note);
+    // Deletes one row for each handle (all or none); returns how many were deleted.
+    int DeleteMark(const QString &table, const QStringList &handles);
+
+    // A new bookmark, before its page arrives: the address, the handle, "Retrieving title..." and
+    // fProcessed "False"; every other column NULL.
+    bool insertPlaceholder(const QString &table, const QString &handle, const QString &address);
+    // The page's title, keywords, description and base address. False when the row is gone.
+    bool updatePage(const QString &table, const QString &handle, const PageFields &page);
+    // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when
+    // the row is gone.
+    bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,
+                   bool customIcon);
+
+    // The keyword list of the details window: split at commas, or when there is none at
+    // semicolons without the last field; each keyword trimmed.
+    static QStringList keywordList(const QString &keywords);
+    // The action of the 1-based tool button n, from its caption (case ignored).
+    static ToolAction ToolRelay(const QStringList &toolbarText, int button);
+
+    static const QString PlaceholderTitle;
+    // Bound on the decoded icons kept, in bytes of pictures and keys.
+    static constexpr qsizetype IconCacheBytes = 64 * 1024 * 1024;
+
+private:
+    struct IconKey
+    {
+        QByteArray icon;
+        QByteArray mask;
+        bool operator==(const IconKey &) const = default;
+        friend size_t qHash(const IconKey &key, size_t seed = 0) { return qHashMulti(seed, key.icon, key.mask); }
+    };
+
+    MaskedPicture icon(const QByteArray &iconPng, const QByteArray &maskPng);
+    bool updateRow(const QString &table, const QString &handle, const QVariantMap &values);
+
+    Database &m_db;
+    MaskedPicture m_genericIcon;
+    QCache<IconKey, MaskedPicture> m_icons{IconCacheBytes};
+};

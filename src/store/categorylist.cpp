@@ -1,0 +1,109 @@
+#include "store/categorylist.h"
+
+#include "store/database.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Every category table has this shape. The types are passed as written ("Boolen" too): SQLite
+// accepts any type name and stores any value in any column.
+constexpr struct
+{
+    QStringView name;
+    QStringView type;
+} Schema[] = {
+    {u"fTitle", u"Binary"},        {u"fAddress", u"VarChar"},      {u"fDomain", u"VarChar"},
+    {u"fNote", u"VarChar"},        {u"fUsername", u"VarChar"},     {u"fPassword", u"VarChar"},
+    {u"fFavicon", u"Binary"},      {u"fFavimask", u"Binary"},      {u"fCustomIcon", u"Boolean"},
+    {u"fLocked", u"Boolean"},      {u"fUpdate", u"Boolen"},        {u"fProcessed", u"Boolean"},
+    {u"fVisists", u"Integer"},     {u"fColor", u"Integer"},        {u"fAccessed", u"Timestamp"},
+    {u"fModified", u"Timestamp"},  {u"fCreated", u"Timestamp"},    {u"fIPAddress", u"VarChar"},
+    {u"fHandle", u"VarChar"},      {u"fKeywords", u"VarChar"},     {u"fDescription", u"VarChar"},
+};
+
+} // namespace
+
+CategoryList::CategoryList(Database &db) : m_db(db) { }
+
+QString CategoryList::columnList()
+{
+    QStringList definitions;
+    for (const auto &column : Schema)
+        definitions << u"%1 %2"_s.arg(column.name, column.type);
+    return definitions.join(u',');
+}
+
+QString CategoryList::tableName(const QString &category)
+{
+    QString table = category;
+    if (table.contains(u" And ", Qt::CaseInsensitive))
+        table.remove(u"And"_s, Qt::CaseInsensitive);
+    table.remove(u' ');
+    return table;
+}
+
+QString CategoryList::Initialize(const QString &category, QString *alert)
+{
+    const QString table = tableName(category);
+    QString message;
+    if (table.isEmpty()) {
+        // The engine would make a table without a name, which the list could not show.
+        message = u"A category needs a name that is not only spaces."_s;
+    } else if (!m_db.transaction()) {
+        message = m_db.errorMessage();
+    } else {
+        // The handle index comes with the table, so a table never exists without it.
+        const bool made = m_db.execute(u"CREATE TABLE %1 (%2)"_s.arg(Database::quoted(table), columnList()))
+            && m_db.execute(u"CREATE INDEX %1 ON %2 (\"fHandle\")"_s.arg(
+                Database::quoted(Database::handleIndexName(table)), Database::quoted(table)));
+        if (made && m_db.commit()) {
+            message.clear();
+        } else {
+            message = m_db.errorMessage();
+            m_db.rollback();
+        }
+    }
+    if (!message.isEmpty() && alert)
+        *alert = message + u'\r' + table;
+    DebriefCatz();
+    return table;
+}
+
+void CategoryList::DebriefCatz()
+{
+    const int remembered = m_selected;
+    m_names.clear();
+    for (RecordSet tables = m_db.tables(); !tables.atEnd(); tables.next())
+        m_names << tables.field(0).stringValue();
+    m_nowCatz = 0;
+    m_selected = -1;
+    if (remembered != -1)
+        select(remembered);
+}
+
+void CategoryList::dropSelected()
+{
+    const int row = m_selected;
+    if (row < 0)
+        return;
+    m_db.execute(u"DROP TABLE %1"_s.arg(Database::quoted(m_names[row])));
+    select(qMax(row - 1, 0));
+    DebriefCatz();
+}
+
+QString CategoryList::GetCategory(QString *alert)
+{
+    if (m_names.isEmpty())
+        return Initialize(u"Untitled"_s, alert);
+    return m_selected >= 0 ? selectedTable() : listedTable();
+}
+
+bool CategoryList::select(int row)
+{
+    m_selected = row >= 0 && row < count() ? row : -1;
+    if (m_selected == -1 || m_selected == m_nowCatz)
+        return false;
+    m_nowCatz = m_selected;
+    return true;
+}

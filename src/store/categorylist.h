@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// The bookmark categories: one table of the database each, listed in the engine's order, with the
+// selected row and the listed row (NowCatz) that the main window's category list shows.
+// NowCatz is 0 after every rebuild and follows the selection while a row is selected.
+class CategoryList
+{
+public:
+    explicit CategoryList(Database &db);
+
+    // The 21 column definitions of a category table, in order, each "name type", joined by commas.
+    static QString columnList();
+    // The table for a category name: with " And " in it (any case) every "And" is removed, even
+    // inside words, then every space.
+    static QString tableName(const QString &category);
+
+    // Creates the category's table and rebuilds the list. Returns the table name, also when the
+    // table could not be made; then *alert gets the engine's message, a CR and the table name.
+    QString Initialize(const QString &category, QString *alert = nullptr);
+    // Rebuilds the list from the database and selects the row index that was selected before.
+    void DebriefCatz();
+    // Drops the selected category's table; the row before it (or the first) is selected after the
+    // rebuild. Does nothing without a selection. Failures show only in the rebuilt list.
+    void dropSelected();
+    // The category that receives a new bookmark: the selected one (the listed one when none is
+    // selected), or a new "Untitled" category when there is none.
+    QString GetCategory(QString *alert = nullptr);
+
+    const QStringList &names() const { return m_names; }
+    int count() const { return int(m_names.size()); }
+    int selected() const { return m_selected; }
+    int NowCatz() const { return m_nowCatz; }
+    QString selectedTable() const { return m_names.value(m_selected); }
+    // The table whose bookmarks are listed; empty when there is no category.
+    QString listedTable() const { return m_names.value(m_nowCatz); }
+
+    // Selects a row; -1 or a row past the end selects nothing. Returns true when the listed
+    // category moved to the selected row, so its bookmarks must be listed again.
+    bool select(int row);
+
+private:
+    Database &m_db;
+    QStringList m_names;
+    int m_selected = -1;
+    int m_nowCatz = 0;
+};

@@ -1,0 +1,236 @@
+#include "store/database.h"
+#include "tempdatabase.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(Database, CreatesAndConnectsAFileWhosePathNeedsEscaping)
+{
+    // Characters that an SQLite URI would otherwise read as query, fragment or escape.
+    TempDatabase temp(u"my bookmarks ?mode=ro#x%20 ü.rsd"_s);
+    ASSERT_TRUE(temp.created) << temp.db.errorMessage().toStdString();
+    ASSERT_TRUE(temp.connected) << temp.db.errorMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(temp.dir.filePath(u"my bookmarks ?mode=ro#x%20 ü.rsd"_s)));
+    EXPECT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s)) << temp.db.errorMessage().toStdString();
+    EXPECT_EQ(temp.db.query(u"PRAGMA journal_mode"_s).field(0).stringValue(), u"wal"_s);
+    EXPECT_EQ(temp.db.query(u"PRAGMA synchronous"_s).field(0).integerValue(), 1); // NORMAL
+    EXPECT_EQ(temp.db.query(u"PRAGMA user_version"_s).field(0).integerValue(), Database::SchemaVersion);
+    EXPECT_FALSE(temp.db.createFile()) << "never over an existing file";
+}
+
+TEST(Database, ConnectingToAMissingFileFailsAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.setFile(dir.filePath(u"Bookmarks.rsd"_s));
+    EXPECT_FALSE(db.connect());
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+    EXPECT_FALSE(QFile::exists(db.file()));
+}
+
+TEST(Database, RefusesAFileThatIsNotADatabase)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"notes.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    Database db;
+    db.setFile(file.fileName());
+    EXPECT_FALSE(db.connect());
+    EXPECT_EQ(db.errorMessage(), u"file is not a database"_s);
+}
+
+TEST(Database, AnUnusableFolderGivesAnErrorNotACrash)
+{
+    // Tests may run as root, so an unwritable folder is made as a regular file standing in its place.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(u"Pellux"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Database db;
+    db.setFile(dir.filePath(u"Pellux/Bookmarks.rsd"_s));
+    EXPECT_FALSE(db.createFile());
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+    EXPECT_FALSE(db.connect());
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+    EXPECT_TRUE(db.query(u"SELECT 1"_s).atEnd());
+}
+
+TEST(Database, UnconnectedAnswersEmptyRecordSetsAndErrors)
+{
+    Database db;
+    EXPECT_FALSE(db.execute(u"CREATE TABLE t (a)"_s));
+    EXPECT_TRUE(db.error());
+    EXPECT_TRUE(db.tables().atEnd());
+    EXPECT_TRUE(db.selectAll(u"t"_s).atEnd());
+    EXPECT_FALSE(db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    EXPECT_FALSE(db.commit());
+    RecordSet none;
+    EXPECT_FALSE(none.update({{u"a"_s, 1}}));
+    EXPECT_FALSE(none.deleteRecord());
+}
+
+TEST(Database, StatementsReportTheEnginesMessage)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    struct Case
+    {
+        QString sql;
+        QString message;
+    } const cases[] = {
+        {u"DROP TABLE \"Nowhere\""_s, u"no such table: Nowhere"_s},
+        {u"CREATE TABLE \"Same\" (a)"_s, {}},
+        {u"CREATE TABLE \"Same\" (a)"_s, u"table \"Same\" already exists"_s},
+        {u"SELEKT 1"_s, u"near \"SELEKT\": syntax error"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(temp.db.execute(c.sql), c.message.isEmpty());
+        EXPECT_EQ(temp.db.error(), !c.message.isEmpty());
+        EXPECT_EQ(temp.db.errorMessage(), c.message);
+    }
+}
+
+TEST(Database, QuotedNamesAreOnlyNames)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE Keep (a)"_s));
+    const QString hostile[] = {u"x\"; DROP TABLE Keep; --"_s, u"a\"\"b"_s, u"[br];acket's"_s};
+    for (const QString &name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        const QString column = name + u"col"_s;
+        ASSERT_TRUE(temp.db.execute(u"CREATE TABLE %1 (%2)"_s.arg(Database::quoted(name), Database::quoted(column))))
+            << temp.db.errorMessage().toStdString();
+        ASSERT_TRUE(temp.db.insertRecord(name, {{column, name}}));
+        RecordSet rows = temp.db.selectWhere(name, column, name);
+        ASSERT_EQ(rows.recordCount(), 1);
+        EXPECT_EQ(rows.fieldName(0), column);
+        EXPECT_EQ(rows.field(column).stringValue(), name);
+        EXPECT_TRUE(rows.update({{column, u"changed"_s}}));
+        EXPECT_EQ(temp.db.selectAll(name).field(0).stringValue(), u"changed"_s);
+        EXPECT_TRUE(rows.deleteRecord());
+        EXPECT_TRUE(temp.db.selectAll(name).atEnd());
+    }
+    EXPECT_EQ(tableNames(temp.db), QStringList({u"Keep"_s, hostile[0], hostile[1], hostile[2]}));
+}
+
+TEST(Database, RecordSetsReadAndChangeTheirRows)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (name VarChar, flag Boolean, pic Binary)"_s));
+    const QVariantMap rows[] = {
+        {{u"name"_s, u"one"_s}, {u"flag"_s, true}, {u"pic"_s, QByteArray("\x89PNG\0x", 6)}},
+        {{u"name"_s, u"two"_s}, {u"flag"_s, u"False"_s}},
+        {{u"name"_s, u"three"_s}, {u"flag"_s, u"TRUE"_s}},
+        {},
+    };
+    for (const QVariantMap &row : rows)
+        ASSERT_TRUE(temp.db.insertRecord(u"t"_s, row)) << temp.db.errorMessage().toStdString();
+
+    RecordSet set = temp.db.selectAll(u"t"_s);
+    EXPECT_EQ(set.table(), u"t"_s);
+    ASSERT_EQ(set.recordCount(), 4);
+    EXPECT_EQ(set.fieldCount(), 3);
+    EXPECT_EQ(set.fieldIndex(u"FLAG"_s), 1);
+    EXPECT_EQ(set.field(u"Name"_s).stringValue(), u"one"_s);
+    EXPECT_TRUE(set.field(1).booleanValue());
+    EXPECT_EQ(set.field(u"pic"_s).pictureValue(), QByteArray("\x89PNG\0x", 6));
+    set.next();
+    EXPECT_FALSE(set.field(u"flag"_s).booleanValue());
+    EXPECT_TRUE(set.field(u"pic"_s).isNull());
+    EXPECT_TRUE(set.field(u"pic"_s).pictureValue().isEmpty());
+    set.next();
+    EXPECT_TRUE(set.field(u"flag"_s).booleanValue());
+    ASSERT_TRUE(set.update({{u"name"_s, u"drei"_s}, {u"flag"_s, false}}));
+    EXPECT_EQ(set.field(u"name"_s).stringValue(), u"drei"_s);
+    set.next();
+    EXPECT_EQ(set.field(u"name"_s).stringValue(), QString()); // NULL reads as empty text
+    EXPECT_FALSE(set.field(u"flag"_s).booleanValue());          // and as false
+    EXPECT_TRUE(set.field(u"missing"_s).isNull());
+    ASSERT_TRUE(set.deleteRecord());
+    EXPECT_FALSE(set.update({{u"name"_s, u"gone"_s}})) << "the row was deleted";
+    set.next();
+    EXPECT_TRUE(set.atEnd());
+    EXPECT_TRUE(set.field(0).isNull());
+
+    RecordSet again = temp.db.selectWhere(u"t"_s, u"name"_s, u"drei"_s);
+    ASSERT_EQ(again.recordCount(), 1);
+    EXPECT_FALSE(again.field(u"flag"_s).booleanValue());
+    EXPECT_EQ(temp.db.selectAll(u"t"_s).recordCount(), 3);
+
+    RecordSet readOnly = temp.db.query(u"SELECT name FROM t WHERE name = ?"_s, {u"two"_s});
+    EXPECT_EQ(readOnly.field(0).stringValue(), u"two"_s);
+    EXPECT_FALSE(readOnly.deleteRecord());
+}
+
+TEST(Database, TransactionsGroupChangesUntilCommit)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
+    ASSERT_TRUE(temp.db.transaction());
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    ASSERT_TRUE(temp.db.rollback());
+    ASSERT_TRUE(temp.db.transaction());
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 2}}));
+    ASSERT_TRUE(temp.db.commit());
+    EXPECT_TRUE(temp.db.commit()) << "nothing open: nothing to do";
+
+    Database other;
+    other.setFile(temp.db.file());
+    ASSERT_TRUE(other.connect());
+    RecordSet rows = other.selectAll(u"t"_s);
+    ASSERT_EQ(rows.recordCount(), 1);
+    EXPECT_EQ(rows.field(0).integerValue(), 2);
+}
+
+TEST(Database, EachObjectHasItsOwnConnection)
+{
+    const qsizetype before = QSqlDatabase::connectionNames().size();
+    RecordSet kept;
+    {
+        TempDatabase a;
+        TempDatabase b;
+        EXPECT_NE(a.db.connectionName(), b.db.connectionName());
+        ASSERT_TRUE(a.db.execute(u"CREATE TABLE t (a)"_s));
+        ASSERT_TRUE(a.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+        kept = a.db.selectAll(u"t"_s);
+        EXPECT_TRUE(b.db.tables().atEnd());
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), before);
+    EXPECT_EQ(kept.field(0).integerValue(), 1) << "a record set outlives its database";
+    EXPECT_FALSE(kept.deleteRecord());
+}
+
+TEST(Database, AnOlderFileGetsTheHandleIndexOnConnect)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"old.rsd"_s);
+    {
+        Database maker;
+        maker.setFile(file);
+        ASSERT_TRUE(maker.createFile());
+        ASSERT_TRUE(maker.connect());
+        ASSERT_TRUE(maker.execute(u"CREATE TABLE Old (fTitle Binary, fHandle VarChar)"_s));
+        ASSERT_TRUE(maker.execute(u"CREATE TABLE Other (a)"_s));
+        ASSERT_TRUE(maker.execute(u"PRAGMA user_version = 0"_s));
+    }
+    Database db;
+    db.setFile(file);
+    ASSERT_TRUE(db.connect());
+    EXPECT_EQ(db.query(u"PRAGMA user_version"_s).field(0).integerValue(), Database::SchemaVersion);
+    RecordSet indexes = db.query(u"SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"_s);
+    ASSERT_EQ(indexes.recordCount(), 1);
+    EXPECT_EQ(indexes.field(0).stringValue(), Database::handleIndexName(u"Old"_s));
+    EXPECT_EQ(tableNames(db), QStringList({u"Old"_s, u"Other"_s}));
+}

@@ -54,14 +54,21 @@ bool run(QSqlQuery &query, const QString &sql, const QVariantList &values, QStri
     return ok;
 }
 
-QString columnList(const QStringList &columns)
+// Column references carry their table: the engine reads an unknown bare "name" as a text
+// literal, but an unknown "table"."name" as the error it is.
+QString column(const QString &table, const QString &name)
+{
+    return Database::quoted(table) + u'.' + Database::quoted(name);
+}
+
+QString columnList(const QString &table, const QStringList &columns)
 {
     if (columns.isEmpty())
         return u"*"_s;
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted << Database::quoted(column);
-    return quoted.join(u", ");
+    QStringList references;
+    for (const QString &name : columns)
+        references << column(table, name);
+    return references.join(u", ");
 }
 
 } // namespace
@@ -358,17 +365,18 @@ RecordSet Database::read(const QString &sql, const QVariantList &values, const Q
     return result;
 }
 
-RecordSet Database::select(const QString &table, QStringList columns, const QString &column, const QVariant &value)
+RecordSet Database::select(const QString &table, QStringList columns, const QString &matchColumn,
+                           const QVariant &value)
 {
     // The driver drops double quotes from the names it reports, so the names come from the table.
     if (columns.isEmpty()) {
         for (RecordSet info = query(u"SELECT name FROM pragma_table_info(?)"_s, {table}); !info.atEnd(); info.next())
             columns << info.field(0).stringValue();
     }
-    QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(columns), quoted(table));
-    if (column.isEmpty())
+    QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(table, columns), quoted(table));
+    if (matchColumn.isEmpty())
         return read(sql, {}, table, columns);
-    sql += u" WHERE %1 = ?"_s.arg(quoted(column));
+    sql += u" WHERE %1 = ?"_s.arg(column(table, matchColumn));
     return read(sql, {value}, table, columns);
 }
 

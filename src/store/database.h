@@ -129,7 +129,7 @@ public:
 
 private:
     RecordSet read(const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns);
-    RecordSet select(const QString &table, QStringList columns, const QString &column, const QVariant &value);
+    RecordSet select(const QString &table, QStringList columns, const QString &matchColumn, const QVariant &value);
     bool fail(const QString &message);
     void configure();
     void migrate();

@@ -123,6 +123,19 @@ TEST(Database, QuotedNamesAreOnlyNames)
     EXPECT_EQ(tableNames(temp.db), QStringList({u"Keep"_s, hostile[0], hostile[1], hostile[2]}));
 }
 
+TEST(Database, AnUnknownColumnIsAnErrorNotAText)
+{
+    // The engine would take a bare "fHandle" that names no column as the text 'fHandle'.
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    EXPECT_TRUE(temp.db.selectWhere(u"t"_s, u"fHandle"_s, u"fHandle"_s).atEnd());
+    EXPECT_EQ(temp.db.errorMessage(), u"no such column: t.fHandle"_s);
+    EXPECT_TRUE(temp.db.selectAll(u"t"_s, {u"a"_s, u"fTitle"_s}).atEnd());
+    EXPECT_TRUE(temp.db.error());
+}
+
 TEST(Database, RecordSetsReadAndChangeTheirRows)
 {
     TempDatabase temp;

@@ -1,0 +1,263 @@
+#include "store/bookmarkstore.h"
+#include "store/categorylist.h"
+#include "tempdatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+MaskedPicture solid(QRgb colour, int size = 16, int maskGrey = 0)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QImage mask(size, size, QImage::Format_Grayscale8);
+    mask.fill(maskGrey);
+    return MaskedPicture(image, mask);
+}
+
+// A category "Marks" in a fresh database, and a store whose generic icon is plain grey.
+struct Fixture
+{
+    Fixture()
+    {
+        CategoryList categories(temp.db);
+        categories.Initialize(u"Marks"_s);
+    }
+
+    void add(const QString &handle, const QString &address = u"example.com"_s)
+    {
+        ASSERT_TRUE(store.insertPlaceholder(u"Marks"_s, handle, address)) << temp.db.errorMessage().toStdString();
+    }
+
+    QStringList handles()
+    {
+        QStringList result;
+        for (const BookmarkRow &row : store.list(u"Marks"_s))
+            result << row.handle;
+        return result;
+    }
+
+    TempDatabase temp;
+    MaskedPicture generic = solid(qRgb(128, 128, 128));
+    BookmarkStore store{temp.db, generic};
+};
+
+} // namespace
+
+TEST(BookmarkStore, DownloadStepsFillTheRow)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    f.add(u"3000000001231"_s, u"http://example.com/a?b=1"_s);
+    RecordSet row = f.temp.db.selectWhere(u"Marks"_s, u"fHandle"_s, u"3000000001231"_s);
+    ASSERT_FALSE(row.atEnd());
+    EXPECT_EQ(row.field(u"fTitle"_s).stringValue(), u"Retrieving title..."_s);
+    EXPECT_EQ(row.field(u"fAddress"_s).stringValue(), u"http://example.com/a?b=1"_s);
+    EXPECT_EQ(row.field(u"fProcessed"_s).value(), QVariant(u"False"_s));
+    EXPECT_FALSE(row.field(u"fProcessed"_s).booleanValue());
+    for (const QString &unset : {u"fDomain"_s, u"fNote"_s, u"fFavicon"_s, u"fCustomIcon"_s, u"fVisists"_s})
+        EXPECT_TRUE(row.field(unset).isNull()) << unset.toStdString();
+
+    // Titles that look like numbers stay as written.
+    const PageFields page{u"007"_s, u"news, sport"_s, u"1.50"_s, u"http://example.com/"_s};
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"3000000001231"_s, page));
+    const BookmarkDetails details = f.store.details(u"Marks"_s, u"3000000001231"_s);
+    EXPECT_TRUE(details.found);
+    EXPECT_EQ(details.title, u"007"_s);
+    EXPECT_EQ(details.keywords, u"news, sport"_s);
+    EXPECT_EQ(details.description, u"1.50"_s);
+    EXPECT_EQ(details.address, u"http://example.com/a?b=1"_s);
+
+    const MaskedPicture red = solid(qRgb(255, 0, 0));
+    ASSERT_TRUE(f.store.storeIcon(u"Marks"_s, u"3000000001231"_s, red.imagePng(), red.maskPng(), true));
+    row = f.temp.db.selectWhere(u"Marks"_s, u"fHandle"_s, u"3000000001231"_s);
+    EXPECT_TRUE(row.field(u"fProcessed"_s).booleanValue());
+    EXPECT_TRUE(row.field(u"fCustomIcon"_s).booleanValue());
+    EXPECT_EQ(row.field(u"fFavimask"_s).pictureValue(), red.maskPng());
+
+    const QList<BookmarkRow> rows = f.store.list(u"Marks"_s);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].title, u"007"_s);
+    EXPECT_EQ(rows[0].domain, u"http://example.com/"_s);
+    EXPECT_EQ(rows[0].icon.image().pixel(5, 5), qRgb(255, 0, 0));
+}
+
+TEST(BookmarkStore, ARowDeletedMeanwhileIsSkipped)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    EXPECT_FALSE(f.store.updatePage(u"Marks"_s, u"9"_s, {u"t"_s, {}, {}, {}}));
+    EXPECT_FALSE(f.store.storeIcon(u"Marks"_s, u"9"_s, {}, {}, false));
+    EXPECT_FALSE(f.store.SaveMark(u"Marks"_s, u"9"_s, u"t"_s, u"a"_s, u"n"_s));
+    EXPECT_FALSE(f.store.details(u"Marks"_s, u"9"_s).found);
+    EXPECT_EQ(f.store.DeleteMark(u"Marks"_s, {u"9"_s}), 0);
+    EXPECT_TRUE(f.store.list(u"Marks"_s).isEmpty());
+}
+
+TEST(BookmarkStore, ListShowsStoredIconsOnlyWhenMarkedCustom)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    const MaskedPicture red = solid(qRgb(255, 0, 0));
+    QImage tall(16, 10, QImage::Format_Grayscale8); // an icon shorter than the picture
+    tall.fill(0);
+    const struct
+    {
+        QString handle;
+        QVariant custom;
+        QByteArray icon;
+        QByteArray mask;
+        bool generic;
+    } cases[] = {
+        {u"1"_s, true, red.imagePng(), red.maskPng(), false},
+        {u"2"_s, false, red.imagePng(), red.maskPng(), true},
+        {u"3"_s, QVariant(), red.imagePng(), red.maskPng(), true},
+        {u"4"_s, u"True"_s, red.imagePng(), MaskedPicture(tall.convertToFormat(QImage::Format_ARGB32), tall).maskPng(),
+         false},
+        {u"5"_s, true, QByteArray("not a picture"), {}, true},
+        {u"6"_s, true, {}, {}, true},
+    };
+    for (const auto &c : cases) {
+        f.add(c.handle);
+        ASSERT_TRUE(f.temp.db.selectWhere(u"Marks"_s, u"fHandle"_s, c.handle)
+                        .update({{u"fCustomIcon"_s, c.custom}, {u"fFavicon"_s, c.icon}, {u"fFavimask"_s, c.mask}}));
+    }
+    const QList<BookmarkRow> rows = f.store.list(u"Marks"_s);
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].handle, cases[i].handle);
+        EXPECT_EQ(rows[i].title, u"Retrieving title..."_s);
+        EXPECT_EQ(rows[i].icon.image().pixel(0, 0), cases[i].generic ? qRgb(128, 128, 128) : qRgb(255, 0, 0));
+    }
+    // The short mask covers the top rows; below it the picture is transparent.
+    EXPECT_EQ(qGray(rows[3].icon.mask().pixel(3, 9)), 0);
+    EXPECT_EQ(qGray(rows[3].icon.mask().pixel(3, 10)), 255);
+}
+
+TEST(BookmarkStore, ListingAgainDecodesNoIconAgain)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    const MaskedPicture icons[] = {solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255))};
+    for (int i = 0; i < 4; ++i) {
+        const QString handle = QString::number(i);
+        f.add(handle);
+        f.store.storeIcon(u"Marks"_s, handle, icons[i % 2].imagePng(), icons[i % 2].maskPng(), true);
+    }
+    const QList<BookmarkRow> first = f.store.list(u"Marks"_s);
+    const QList<BookmarkRow> second = f.store.list(u"Marks"_s);
+    ASSERT_EQ(second.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        // The same decoded picture, shared, not an equal copy.
+        EXPECT_EQ(second[i].icon.image().cacheKey(), first[i].icon.image().cacheKey());
+        EXPECT_EQ(second[i].icon.image().cacheKey(), first[i % 2].icon.image().cacheKey());
+    }
+    EXPECT_NE(first[0].icon.image().cacheKey(), first[1].icon.image().cacheKey());
+}
+
+TEST(BookmarkStore, SaveMarkWritesOnlyTitleAddressAndNote)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    f.add(u"11"_s);
+    f.add(u"12"_s);
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"11"_s, {u"Old"_s, u"k1, k2"_s, u"desc"_s, u"http://d/"_s}));
+    ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"11"_s, u"New \"title\"; 'x'"_s, u"http://new/"_s, u"a note"_s));
+    const BookmarkDetails saved = f.store.details(u"Marks"_s, u"11"_s);
+    EXPECT_EQ(saved.title, u"New \"title\"; 'x'"_s);
+    EXPECT_EQ(saved.address, u"http://new/"_s);
+    EXPECT_EQ(saved.note, u"a note"_s);
+    EXPECT_EQ(saved.keywords, u"k1, k2"_s);
+    EXPECT_EQ(saved.description, u"desc"_s);
+    EXPECT_EQ(f.store.list(u"Marks"_s)[0].title, u"New \"title\"; 'x'"_s);
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"12"_s).title, u"Retrieving title..."_s);
+}
+
+TEST(BookmarkStore, DeleteMarkRemovesExactlyTheGivenRows)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    for (int i = 1; i <= 7; ++i)
+        f.add(QString::number(i));
+    const struct
+    {
+        QStringList remove;
+        int deleted;
+        QStringList left;
+    } steps[] = {
+        {{u"2"_s, u"4"_s, u"7"_s}, 3, {u"1"_s, u"3"_s, u"5"_s, u"6"_s}},
+        {{u"4"_s, u"1"_s}, 1, {u"3"_s, u"5"_s, u"6"_s}}, // 4 is gone already
+        {{}, 0, {u"3"_s, u"5"_s, u"6"_s}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.remove.join(u',').toStdString());
+        EXPECT_EQ(f.store.DeleteMark(u"Marks"_s, step.remove), step.deleted);
+        EXPECT_EQ(f.handles(), step.left);
+    }
+}
+
+TEST(BookmarkStore, TablesOfAnotherShapeOrMissingListNothing)
+{
+    Fixture f;
+    ASSERT_TRUE(f.temp.connected);
+    ASSERT_TRUE(f.temp.db.execute(u"CREATE TABLE Shaped (a, b)"_s));
+    ASSERT_TRUE(f.temp.db.insertRecord(u"Shaped"_s, {{u"a"_s, 1}}));
+    CategoryList categories(f.temp.db);
+    categories.DebriefCatz();
+    EXPECT_EQ(categories.names(), QStringList({u"Marks"_s, u"Shaped"_s}));
+    for (const QString &table : {u"Shaped"_s, u"Missing"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_TRUE(f.store.list(table).isEmpty());
+        EXPECT_FALSE(f.store.details(table, u"1"_s).found);
+        EXPECT_FALSE(f.store.SaveMark(table, u"1"_s, u"t"_s, u"a"_s, u"n"_s));
+        EXPECT_EQ(f.store.DeleteMark(table, {u"1"_s}), 0);
+        EXPECT_FALSE(f.store.insertPlaceholder(table, u"1"_s, u"a"_s));
+    }
+    EXPECT_EQ(f.temp.db.selectAll(u"Shaped"_s).recordCount(), 1);
+}
+
+TEST(BookmarkStore, KeywordList)
+{
+    const struct
+    {
+        QString keywords;
+        QStringList listed;
+    } cases[] = {
+        {u"news, sport ,weather"_s, {u"news"_s, u"sport"_s, u"weather"_s}},
+        {u"news;sport;weather;"_s, {u"news"_s, u"sport"_s, u"weather"_s}},
+        {u"news;sport;weather"_s, {u"news"_s, u"sport"_s}},
+        {u"news"_s, {}},
+        {QString(), {}},
+        {u" a ; b,c "_s, {u"a ; b"_s, u"c"_s}}, // a comma wins over semicolons
+        {u"a,,b,"_s, {u"a"_s, QString(), u"b"_s, QString()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keywords.toStdString());
+        EXPECT_EQ(BookmarkStore::keywordList(c.keywords), c.listed);
+    }
+}
+
+TEST(BookmarkStore, ToolRelayDispatchesOnCaptions)
+{
+    const QStringList captions = {u"Add Bookmark"_s, u"INFO"_s, u"delete"_s, u"Make Favorite"_s, u"Update"_s};
+    const ToolAction expected[] = {ToolAction::None,          ToolAction::AddBookmark, ToolAction::Info,
+                                   ToolAction::Delete,        ToolAction::None,        ToolAction::None,
+                                   ToolAction::None};
+    for (int button = 0; button <= 6; ++button) {
+        SCOPED_TRACE(button);
+        EXPECT_EQ(BookmarkStore::ToolRelay(captions, button), expected[button]);
+    }
+}
+
+TEST(BookmarkStore, UnconnectedDatabaseListsNothing)
+{
+    Database db;
+    BookmarkStore store(db, solid(qRgb(1, 2, 3)));
+    EXPECT_TRUE(store.list(u"Marks"_s).isEmpty());
+    EXPECT_FALSE(store.insertPlaceholder(u"Marks"_s, u"1"_s, u"a"_s));
+    EXPECT_FALSE(store.details(u"Marks"_s, u"1"_s).found);
+}

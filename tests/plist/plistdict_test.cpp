@@ -1,3 +1,5 @@
+#include "plisttree.h"
+
 #include "plist/plist.h"
 #include "plist/plistdict.h"
 #include "support/messagesink.h"

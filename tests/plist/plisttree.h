@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <ostream>
 
 class plistDict;
 
@@ -19,3 +20,9 @@ void expectSameTree(const QJsonValue &ours, const QJsonValue &theirs, const QStr
 
 // The bytes of a file, for checking that reading left it alone.
 QByteArray fileBytes(const QString &path);
+
+// Lets GoogleTest print texts readably.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}

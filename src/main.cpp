@@ -5,6 +5,7 @@
 int main(int argc, char **argv)
 {
     App app(argc, argv);
+    app.Open();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Pellux Pro"));
     window.show();

@@ -14,3 +14,8 @@ App::App(int &argc, char **argv)
         box.exec();
     });
 }
+
+void App::Open()
+{
+    m_state.CheckLinks();
+}

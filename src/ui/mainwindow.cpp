@@ -1,0 +1,748 @@
+#include "ui/mainwindow.h"
+
+#include "app/additions.h"
+#include "plist/plist.h"
+#include "store/database.h"
+#include "ui/anchoredarea.h"
+#include "ui/canvas.h"
+#include "ui/drawing.h"
+#include "ui/listpainting.h"
+#include "ui/resources.h"
+#include "ui/searchfield.h"
+#include "ui/tabstrip.h"
+#include "ui/toolbutton.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr Qt::Edges TopLeft = Qt::TopEdge | Qt::LeftEdge;
+constexpr Qt::Edges AllEdges = Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge;
+constexpr Qt::Edges BottomLeft = Qt::BottomEdge | Qt::LeftEdge;
+constexpr Qt::Edges BottomWide = Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge;
+constexpr Qt::Edges TopWide = Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge;
+constexpr Qt::Edges LeftColumn = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge;
+
+// The page panel fills the window between the tab strip and the bar under the lists.
+constexpr QRect PanelRect(0, 29, 518, 273);
+constexpr int ToolsTop = 313;  // tool buttons, in the window's design height of 359
+constexpr int ToolsLeft = 140; // lined up with the bookmark list
+constexpr int FadeMilliseconds = 180;
+
+const QStringList TabCaptions = {u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s};
+const QString DefaultSupportAddress = u"support@pellux.example"_s;
+
+enum EditCommand { Undo, Cut, Copy, Paste, Clear, SelectAll };
+
+// A rounded rectangle with a border, filled top to bottom with a gentle gradient.
+class RoundRect : public QWidget
+{
+public:
+    RoundRect(QColor top, QColor bottom, QColor border, QWidget *parent)
+        : QWidget(parent), m_top(top), m_bottom(bottom), m_border(border)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, m_top);
+        fill.setColorAt(1, m_bottom);
+        p.setPen(m_border);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+
+private:
+    QColor m_top, m_bottom, m_border;
+};
+
+// A one-pixel line (a filled rectangle).
+QWidget *line(QColor color, QWidget *parent)
+{
+    auto *widget = new QWidget(parent);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    return widget;
+}
+
+QLabel *label(const QString &text, QColor color, int pixelSize, QWidget *parent)
+{
+    auto *widget = new QLabel(text, parent);
+    widget->setFont(Drawing::systemFont(pixelSize));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+    return widget;
+}
+
+// A backdrop canvas stretched over its area (the gradients and dividers).
+Canvas *backdrop(int picture, QWidget *parent)
+{
+    auto *canvas = new Canvas(parent);
+    canvas->setBackdrop(Resources::picture(picture));
+    canvas->setFit(Canvas::Fit::Stretch);
+    return canvas;
+}
+
+// A 16 × 16 picture button whose picture is the left half of a strip, masked by the right half.
+Canvas *pictureButton(int picture, QWidget *parent)
+{
+    auto *canvas = new Canvas(parent);
+    canvas->setBackdrop(Additions::DrawMe(Resources::picture(picture), 16));
+    canvas->setClaimsClicks(true);
+    canvas->setCursor(Qt::PointingHandCursor);
+    return canvas;
+}
+
+QTreeWidget *list(int columns, QAbstractItemView::SelectionMode mode, QWidget *parent)
+{
+    auto *widget = new QTreeWidget(parent);
+    widget->setColumnCount(columns);
+    widget->setRootIsDecorated(false);
+    widget->setUniformRowHeights(true);
+    widget->setSelectionMode(mode);
+    widget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    widget->setFrameShape(QFrame::NoFrame);
+    widget->setFont(Drawing::systemFont(11));
+    widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    widget->setAcceptDrops(true);
+    return widget;
+}
+
+QImage categoryIcon()
+{
+    const QImage &mask = Resources::picture(Resources::bookmark_collection_mask);
+    return MaskedPicture(Resources::picture(Resources::bookmark_collection), mask).composed();
+}
+
+int firstSelectedRow(const QTreeWidget *list)
+{
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex &index : rows)
+        if (first == -1 || index.row() < first)
+            first = index.row();
+    return first;
+}
+
+// Selects one row without moving the keyboard focus; -1, or a row past the end, selects nothing.
+void selectRow(QTreeWidget *list, int row)
+{
+    list->clearSelection();
+    QTreeWidgetItem *item = list->topLevelItem(row);
+    if (!item)
+        return;
+    list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    item->setSelected(true);
+}
+
+} // namespace
+
+Main::Main(plist &prefs, Database &db, QWidget *parent)
+    : QMainWindow(parent)
+    , m_prefs(prefs)
+    , m_categories(db)
+    , m_bookmarks(db, Additions::DrawMe(Resources::picture(Resources::BookmarkIcon), 16))
+    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+    setWindowTitle(u"Pellux Pro"_s);
+    setUnifiedTitleAndToolBarOnMac(true);
+    buildContent();
+    buildToolbar();
+    buildMenus();
+    // The toolbar and menu bar sit above the content; the window grows by their height.
+    resize(ContentSize.width(), ContentSize.height() + menuBar()->sizeHint().height() +
+                                    findChild<QToolBar *>()->sizeHint().height());
+
+    restoreFrame();
+    SelectedTab = 0;
+    DrawTabs(TabCaptions);
+    OpenRoutine();
+}
+
+Main::~Main() = default;
+
+// --- Building the window -----------------------------------------------------------------------
+
+void Main::buildContent()
+{
+    m_area = new AnchoredArea(ContentSize, this);
+    m_area->setMinimumSize(MinimumContent);
+    m_area->setMaximumSize(MaximumContent);
+    setCentralWidget(m_area);
+
+    m_area->place(backdrop(Resources::Main_BGradient, m_area), QRect(0, 29, 518, 330), AllEdges);
+    m_canvas3 = backdrop(Resources::Main_TGradient, m_area);
+    m_canvas3->setFocusPolicy(Qt::ClickFocus);
+    m_area->place(m_canvas3, QRect(0, 0, 518, 29), TopWide);
+    connect(m_area, &AnchoredArea::backgroundPressed, m_canvas3, [this] { m_canvas3->setFocus(); });
+
+    m_mainPanel = new QStackedWidget(m_area);
+    m_area->place(m_mainPanel, PanelRect, AllEdges);
+    auto *page = new AnchoredArea(PanelRect.size());
+    m_mainPanel->addWidget(page);
+    for (const QString &caption : {u"Notes"_s, u"Passwords"_s, u"Serials"_s}) {
+        auto *text = new QLabel(caption);
+        text->setAlignment(Qt::AlignCenter);
+        text->setFont(Drawing::systemFont(13));
+        m_mainPanel->addWidget(text);
+    }
+
+    m_area->place(new RoundRect(QColor(246, 246, 246), QColor(220, 220, 220), QColor(160, 160, 160), m_area),
+                  QRect(6, 309, 506, 28), BottomWide);
+    buildPageZero(page);
+    m_area->place(backdrop(Resources::Divider_Buldge, m_area), QRect(0, 302, 518, 6), BottomWide);
+
+    auto *copyright = label(u"\u00a9 2026 Pellux Software"_s, QColor(0x5f, 0x5f, 0x5f), 10, m_area);
+    copyright->setCursor(Qt::PointingHandCursor);
+    copyright->setToolTip(supportAddress());
+    copyright->installEventFilter(this);
+    m_area->place(copyright, QRect(10, 341, 260, 14), BottomLeft);
+
+    m_canvas5 = pictureButton(Resources::NewFoldersmall, m_area);
+    m_canvas5->setToolTip(u"New Category"_s);
+    m_area->place(m_canvas5, QRect(14, 315, 16, 16), BottomLeft);
+    m_canvas6 = pictureButton(Resources::removeFolder, m_area);
+    m_canvas6->setToolTip(u"Remove Category"_s);
+    m_area->place(m_canvas6, QRect(36, 315, 16, 16), BottomLeft);
+    connect(m_canvas5, &Canvas::mouseReleased, this, &Main::showNewCategorySheet);
+    connect(m_canvas6, &Canvas::mouseReleased, this, &Main::dropCategory);
+}
+
+void Main::buildPageZero(QWidget *page)
+{
+    auto *area = static_cast<AnchoredArea *>(page);
+    area->place(new RoundRect(QColor(231, 237, 246), QColor(231, 237, 246), QColor(168, 168, 168), area),
+                QRect(8, 6, 124, 262), LeftColumn);
+
+    m_bookmarkList = list(2, QAbstractItemView::ExtendedSelection, area);
+    m_bookmarkList->setHeaderLabels({u"Title"_s, u"Domain"_s});
+    m_bookmarkList->header()->setFont(Drawing::systemFont(11));
+    m_bookmarkList->header()->setStyleSheet(
+        u"QHeaderView::section { padding: 1px 4px; border: none; border-right: 1px solid #c4c4c4;"
+        " border-bottom: 1px solid #a8a8a8;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfbfb, stop:1 #e2e2e2); }"_s);
+    m_bookmarkList->header()->setStretchLastSection(true);
+    m_bookmarkList->setColumnWidth(0, 220);
+    m_bookmarkCells = new BookmarkCellDelegate(m_bookmarkList);
+    m_bookmarkList->setItemDelegate(m_bookmarkCells);
+    area->place(m_bookmarkList, QRect(140, 25, 370, 243), AllEdges);
+
+    m_categoryList = list(2, QAbstractItemView::SingleSelection, area);
+    m_categoryList->setHeaderHidden(true);
+    m_categoryList->setColumnWidth(0, 20);
+    m_categoryList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryCells = new CategoryCellDelegate(m_categoryList);
+    m_categoryList->setItemDelegate(m_categoryCells);
+    QPalette palette = m_categoryList->palette();
+    palette.setColor(QPalette::Base, QColor(231, 237, 246));
+    m_categoryList->setPalette(palette);
+    area->place(m_categoryList, QRect(9, 25, 122, 241), LeftColumn);
+
+    area->place(backdrop(Resources::Cat_bar, area), QRect(9, 7, 122, 18), TopLeft);
+    // Embossed title: a light copy one pixel lower behind the dark caption.
+    area->place(label(u"Categories"_s, QColor(0xbf, 0xbf, 0xbf), 11, area), QRect(16, 10, 110, 14), TopLeft);
+    area->place(label(u"Categories"_s, QColor(0x3e, 0x3e, 0x3e), 11, area), QRect(16, 9, 110, 14), TopLeft);
+    area->place(line(QColor(160, 160, 160), area), QRect(139, 24, 372, 1), TopWide);
+    area->place(line(QColor(160, 160, 160), area), QRect(139, 24, 1, 244), LeftColumn);
+
+    m_canvas7 = pictureButton(Resources::list_options, area);
+    m_canvas7->setToolTip(u"View Options"_s);
+    area->place(m_canvas7, QRect(494, 6, 16, 16), Qt::TopEdge | Qt::RightEdge);
+    connect(m_canvas7, &Canvas::mouseReleased, this, &Main::showViewOptionsSheet);
+
+    connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
+    connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
+    connect(m_bookmarkList, &QTreeWidget::itemDoubleClicked, this, &Main::bookmarkDoubleClicked);
+    for (QWidget *watched : {static_cast<QWidget *>(m_categoryList), static_cast<QWidget *>(m_bookmarkList)})
+        watched->installEventFilter(this);
+}
+
+void Main::buildToolbar()
+{
+    auto *toolbar = addToolBar(u"Toolbar"_s);
+    toolbar->setObjectName(u"MainToolbar"_s);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(32, 32));
+    toolbar->setStyleSheet(u"QToolBar { border: none; spacing: 6px; padding: 2px 8px;"
+                           " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4e4e4, stop:1 #c8c8c8); }"_s);
+
+    m_settingsItem = toolbar->addAction(u" Settings"_s);
+    connect(m_settingsItem, &QAction::triggered, this, [this] { showSettings(1); });
+    toolbar->addSeparator(); // the first standard item
+    m_fontColorsItem = toolbar->addAction(u"Font && Colors"_s);
+    m_fontColorsItem->setIcon(
+        QIcon(QPixmap::fromImage(Additions::DrawMe(Resources::picture(Resources::Fontcolor), 32).composed())));
+    connect(m_fontColorsItem, &QAction::triggered, this, &Main::showSettingsColors);
+    auto *flexibleSpace = new QWidget(toolbar); // the second standard item
+    flexibleSpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(flexibleSpace);
+
+    m_searchField = new SearchField(toolbar);
+    m_searchItem = toolbar->addWidget(m_searchField);
+}
+
+void Main::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(u"MenuBar1"_s);
+
+    QMenu *file = bar->addMenu(u"&File"_s);
+    QAction *about = file->addAction(u"About Pellux Pro"_s, this, [this] { showSettings(3); });
+    about->setMenuRole(QAction::AboutRole);
+    file->addSeparator();
+    file->addAction(u"New Bookmark"_s, QKeySequence::New, this, &Main::showNewBookmarkSheet);
+    file->addAction(u"Backup"_s);
+    QAction *quit = file->addAction(u"Quit"_s, QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *edit = bar->addMenu(u"&Edit"_s);
+    edit->addAction(u"&Undo"_s, QKeySequence::Undo, this, [this] { editCommand(Undo); });
+    edit->addSeparator();
+    edit->addAction(u"Cu&t"_s, QKeySequence::Cut, this, [this] { editCommand(Cut); });
+    edit->addAction(u"&Copy"_s, QKeySequence::Copy, this, [this] { editCommand(Copy); });
+    edit->addAction(u"&Paste"_s, QKeySequence::Paste, this, [this] { editCommand(Paste); });
+    edit->addAction(u"Clear"_s, this, [this] { editCommand(Clear); });
+    edit->addSeparator();
+    edit->addAction(u"Select &All"_s, QKeySequence::SelectAll, this, [this] { editCommand(SelectAll); });
+    QAction *preferences = edit->addAction(u"Preferences"_s, this, [this] { showSettings(1); });
+    preferences->setMenuRole(QAction::PreferencesRole);
+
+    QMenu *view = bar->addMenu(u"&View"_s);
+    view->addAction(u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J), this, &Main::showViewOptionsSheet);
+
+    QMenu *bookmarks = bar->addMenu(u"&Bookmarks"_s);
+    QMenu *exportMenu = bookmarks->addMenu(u"Export Bookmarks"_s);
+    exportMenu->addAction(u"As HTML"_s);
+    exportMenu->addAction(u"As Text File"_s);
+
+    bar->addMenu(u"&Help"_s);
+
+    // Command-W closes the window, with or without Shift.
+    auto *close = new QAction(this);
+    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+}
+
+void Main::OpenRoutine()
+{
+    setUpTools();
+    DebriefCatz();
+    DebriefList();
+    m_searchField->setScopes(TabCaptions);
+    m_categories.select(0);
+    selectRow(m_categoryList, m_categories.selected());
+}
+
+// --- Tab strip ---------------------------------------------------------------------------------
+
+void Main::DrawTabs(const QStringList &captions)
+{
+    m_tabbers.clear();
+    const QFont font = Drawing::tabFont();
+    for (const QString &caption : captions)
+        m_tabbers.append(TabStrip::compose(caption, font));
+    TabPosition();
+}
+
+void Main::TabPosition()
+{
+    QList<int> widths;
+    for (const MaskedPicture &tab : std::as_const(m_tabbers))
+        widths.append(tab.size().width());
+    const QList<int> lefts = TabStrip::lefts(widths);
+    for (int i = 0; i < m_tabbers.size(); ++i) {
+        if (i != SelectedTab)
+            TabStrip::darken(m_tabbers[i]);
+        auto *tab = new Canvas(m_canvas3);
+        tab->setGeometry(lefts[i], TabStrip::Top, widths[i], TabStrip::Height);
+        tab->setBackdrop(m_tabbers[i]);
+        connect(tab, &Canvas::mouseEntered, this, [this, i] { tabEntered(i); });
+        connect(tab, &Canvas::mouseExited, this, [this, i] { tabExited(i); });
+        connect(tab, &Canvas::mousePressed, this, [this, i] { m_mainPanel->setCurrentIndex(i); });
+        tab->show();
+        m_tabs.append(tab);
+    }
+}
+
+MaskedPicture &Main::Overlay(MaskedPicture &picture)
+{
+    return TabStrip::Overlay(picture);
+}
+
+void Main::tabEntered(int tab)
+{
+    if (tab == SelectedTab || !MainActive)
+        return;
+    MaskedPicture picture = m_tabs[tab]->backdrop();
+    m_tabs[tab]->setBackdrop(Overlay(picture));
+}
+
+void Main::tabExited(int tab)
+{
+    m_tabs[tab]->setBackdrop(m_tabbers[tab]);
+}
+
+// --- Tool buttons ------------------------------------------------------------------------------
+
+void Main::setUpTools()
+{
+    m_toolbarText = {u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s};
+    const int icons[] = {Resources::AddMark, Resources::EditMark, Resources::DeleteMark, Resources::FavorMark,
+                         Resources::UpdateMark};
+    const int adjust[] = {0, 0, 1, 2, 0};
+
+    QList<int> widths;
+    for (const QString &caption : std::as_const(m_toolbarText))
+        widths.append(ToolButton::widthFor(caption));
+    const QList<int> lefts = ToolButton::lefts(widths, ToolsLeft);
+    for (int k = 0; k < m_toolbarText.size(); ++k) {
+        auto *tool = new ToolButton(m_toolbarText[k], Resources::picture(icons[k]), adjust[k], m_area);
+        m_area->place(tool, QRect(lefts[k], ToolsTop - adjust[k], widths[k], ToolButton::Height), BottomLeft);
+        connect(tool, &ToolButton::released, this, [this, k] { ToolRelay(k + 1); });
+        tool->show();
+        m_tools.append(tool);
+    }
+}
+
+void Main::ToolRelay(int button)
+{
+    switch (BookmarkStore::ToolRelay(m_toolbarText, button)) {
+    case ToolAction::AddBookmark:
+        showNewBookmarkSheet();
+        break;
+    case ToolAction::Info:
+        if (m_bookmarkList->selectionModel()->hasSelection())
+            EditMark();
+        else
+            QApplication::beep();
+        break;
+    case ToolAction::Delete:
+        DeleteMark();
+        break;
+    case ToolAction::None:
+        break;
+    }
+}
+
+// --- Categories --------------------------------------------------------------------------------
+
+QString Main::Initialize(const QString &category)
+{
+    QString alert;
+    const QString table = m_categories.Initialize(category, &alert);
+    if (!alert.isEmpty())
+        Additions::Alert(alert);
+    DebriefCatz();
+    return table;
+}
+
+void Main::DebriefCatz()
+{
+    m_categories.DebriefCatz();
+    const QImage icon = categoryIcon();
+    {
+        const QSignalBlocker blocker(m_categoryList);
+        m_categoryList->clear();
+        for (const QString &name : m_categories.names()) {
+            auto *item = new QTreeWidgetItem(m_categoryList);
+            item->setData(0, Qt::DecorationRole, icon);
+            item->setText(1, name);
+        }
+        selectRow(m_categoryList, m_categories.selected());
+    }
+    m_categoryList->setFocus();
+    if (m_categories.listedTable() != m_listedTable)
+        DebriefList();
+}
+
+QString Main::GetCategory()
+{
+    QString alert;
+    const int before = m_categories.count();
+    const QString table = m_categories.GetCategory(&alert);
+    if (!alert.isEmpty())
+        Additions::Alert(alert);
+    if (m_categories.count() != before)
+        DebriefCatz();
+    return table;
+}
+
+void Main::dropCategory()
+{
+    m_categories.dropSelected();
+    DebriefCatz();
+}
+
+void Main::categoriesChanged()
+{
+    if (m_categories.select(firstSelectedRow(m_categoryList)))
+        DebriefList();
+}
+
+void Main::categoryClicked(QTreeWidgetItem *item)
+{
+    m_categories.select(m_categoryList->indexOfTopLevelItem(item));
+    DebriefList();
+}
+
+// --- Bookmarks ---------------------------------------------------------------------------------
+
+void Main::DebriefList()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &Main::rebuildBookmarkList, Qt::QueuedConnection);
+}
+
+void Main::rebuildBookmarkList()
+{
+    m_rebuildPending = false;
+    const int remembered = firstSelectedRow(m_bookmarkList);
+    m_listedTable = m_categories.listedTable();
+    m_bookmarkList->clear();
+    // Without categories the list is emptied, so no rows of a dropped table stay on show.
+    if (m_categories.count() == 0)
+        return;
+    for (const BookmarkRow &row : m_bookmarks.list(m_listedTable)) {
+        auto *item = new QTreeWidgetItem(m_bookmarkList);
+        item->setData(0, Qt::DecorationRole, row.icon.composed());
+        item->setData(0, Qt::UserRole, row.handle);
+        item->setText(0, row.title);
+        item->setText(1, row.domain);
+    }
+    selectRow(m_bookmarkList, remembered);
+}
+
+QStringList Main::selectedHandles() const
+{
+    QStringList handles;
+    for (int row = 0; row < m_bookmarkList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+        if (item->isSelected())
+            handles.append(item->data(0, Qt::UserRole).toString());
+    }
+    return handles;
+}
+
+void Main::EditMark()
+{
+    const int row = firstSelectedRow(m_bookmarkList);
+    if (row < 0)
+        return;
+    const QString handle = m_bookmarkList->topLevelItem(row)->data(0, Qt::UserRole).toString();
+    const BookmarkDetails details = m_bookmarks.details(m_categories.listedTable(), handle);
+    showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0,
+                row + 1 == m_bookmarkList->topLevelItemCount());
+}
+
+void Main::SaveMark(const QString &title, const QString &address, const QString &note)
+{
+    const int row = firstSelectedRow(m_bookmarkList);
+    if (row < 0)
+        return;
+    const QString handle = m_bookmarkList->topLevelItem(row)->data(0, Qt::UserRole).toString();
+    m_bookmarks.SaveMark(m_categories.selectedTable(), handle, title, address, note);
+    DebriefList();
+}
+
+void Main::DeleteMark()
+{
+    if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
+        return;
+    m_bookmarks.DeleteMark(m_categories.listedTable(), selectedHandles());
+    DebriefList();
+}
+
+QUrl Main::bookmarkUrl(const QString &address)
+{
+    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*:"_s);
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    QUrl url = QUrl::fromUserInput(scheme.match(trimmed).hasMatch() && trimmed.contains(u"://"_s)
+                                       ? trimmed
+                                       : u"http://"_s + trimmed);
+    const QString kind = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (kind != u"http"_s && kind != u"https"_s))
+        return {};
+    return url;
+}
+
+void Main::bookmarkDoubleClicked(QTreeWidgetItem *item)
+{
+    const QString handle = item->data(0, Qt::UserRole).toString();
+    const QUrl url = bookmarkUrl(m_bookmarks.details(m_categories.listedTable(), handle).address);
+    if (!url.isEmpty())
+        m_openUrl(url);
+}
+
+// --- Window events -----------------------------------------------------------------------------
+
+void Main::setMainActive(bool active)
+{
+    MainActive = active;
+    m_settingsItem->setEnabled(active);
+    m_fontColorsItem->setEnabled(active);
+    m_searchField->setEnabled(active);
+}
+
+void Main::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        setMainActive(isActiveWindow());
+    QMainWindow::changeEvent(event);
+}
+
+bool Main::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_categoryList && watched != m_bookmarkList) {
+        if (event->type() == QEvent::MouseButtonPress) // the copyright label
+            m_openUrl(QUrl(u"mailto:"_s + supportAddress()));
+        return false;
+    }
+    const bool isCategories = watched == m_categoryList;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        const bool focused = event->type() == QEvent::FocusIn;
+        (isCategories ? CategoryFocus : BookmarkFocus) = focused;
+        if (isCategories)
+            m_categoryCells->setListFocused(focused);
+        else
+            m_bookmarkCells->setListFocused(focused);
+        static_cast<QAbstractItemView *>(watched)->viewport()->update();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
+            DeleteMark();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void Main::editCommand(int command)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *field = qobject_cast<QLineEdit *>(focus)) {
+        switch (command) {
+        case Undo: field->undo(); break;
+        case Cut: field->cut(); break;
+        case Copy: field->copy(); break;
+        case Paste: field->paste(); break;
+        case Clear: field->del(); break;
+        case SelectAll: field->selectAll(); break;
+        }
+    } else if (auto *text = qobject_cast<QTextEdit *>(focus)) {
+        switch (command) {
+        case Undo: text->undo(); break;
+        case Cut: text->cut(); break;
+        case Copy: text->copy(); break;
+        case Paste: text->paste(); break;
+        case Clear: text->textCursor().removeSelectedText(); break;
+        case SelectAll: text->selectAll(); break;
+        }
+    } else if (auto *view = qobject_cast<QAbstractItemView *>(focus); view && command == SelectAll) {
+        view->selectAll();
+    }
+}
+
+QString Main::supportAddress() const
+{
+    plistDict *root = m_prefs.root.get();
+    if (root && root->Exists(u"Support"_s)) {
+        const QString address = root->child(u"Support"_s)->GetString(u"Mail"_s);
+        if (!address.isEmpty())
+            return address;
+    }
+    return DefaultSupportAddress;
+}
+
+void Main::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    storeFrame();
+    m_prefs.Save();
+    m_closing = true;
+    event->ignore();
+    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(FadeMilliseconds);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Main::restoreFrame()
+{
+}
+
+void Main::storeFrame()
+{
+}
+
+// --- Windows of their own ----------------------------------------------------------------------
+
+void Main::showNewBookmarkSheet()
+{
+}
+
+void Main::showNewCategorySheet()
+{
+}
+
+void Main::showViewOptionsSheet()
+{
+}
+
+void Main::showSettings(int)
+{
+}
+
+void Main::showSettingsColors()
+{
+}
+
+void Main::showDetails(const BookmarkDetails &, const QStringList &, bool, bool)
+{
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "store/bookmarkstore.h"
+#include "store/categorylist.h"
+#include "store/maskedpicture.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class AnchoredArea;
+class Canvas;
+class Database;
+class QAction;
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class BookmarkCellDelegate;
+class CategoryCellDelegate;
+class SearchField;
+class ToolButton;
+class plist;
+
+// The application's one document window: categories on the left, the bookmarks of the listed
+// category on the right, a hand-drawn tab strip over them and hand-drawn tool buttons under them.
+// Its handlers stay thin over CategoryList and BookmarkStore. Closing it stores its frame, saves
+// the settings and ends the run.
+class Main : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize ContentSize{518, 359};
+    static constexpr QSize MinimumContent{428, 200};
+    static constexpr QSize MaximumContent{1200, 800};
+
+    // prefs and db must outlive the window.
+    Main(plist &prefs, Database &db, QWidget *parent = nullptr);
+    ~Main() override;
+
+    // Categories
+    QString Initialize(const QString &category);
+    void DebriefCatz();
+    QString GetCategory();
+    void dropCategory();
+
+    // Bookmarks. DebriefList only asks for a rebuild: every request made in one turn of the event
+    // loop is served by a single rebuild at the end of that turn.
+    void DebriefList();
+    void EditMark();
+    // Writes the details window's fields into the selected bookmark of the selected category.
+    void SaveMark(const QString &title, const QString &address, const QString &note);
+    void DeleteMark();
+    void ToolRelay(int button);
+
+    // Tab strip and tool buttons
+    void DrawTabs(const QStringList &captions);
+    void TabPosition();
+    static MaskedPicture &Overlay(MaskedPicture &picture);
+
+    // The address a double-click opens: fAddress, with "http://" put in front when it has no
+    // scheme; an empty URL for anything but http and https.
+    static QUrl bookmarkUrl(const QString &address);
+    // How addresses are opened (the browser, or a mail program for the maker's link); tests replace it.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+
+    // The address behind the copyright label: "Support" → "Mail" in the settings when present.
+    QString supportAddress() const;
+
+    CategoryList &categories() { return m_categories; }
+    BookmarkStore &bookmarks() { return m_bookmarks; }
+    QTreeWidget *categoryList() const { return m_categoryList; }
+    QTreeWidget *bookmarkList() const { return m_bookmarkList; }
+    QStackedWidget *mainPanel() const { return m_mainPanel; }
+    SearchField *searchField() const { return m_searchField; }
+    QAction *settingsItem() const { return m_settingsItem; }
+    QAction *fontColorsItem() const { return m_fontColorsItem; }
+    const QList<Canvas *> &tabs() const { return m_tabs; }
+    const QList<ToolButton *> &tools() const { return m_tools; }
+    Canvas *newCategoryButton() const { return m_canvas5; }
+    Canvas *removeCategoryButton() const { return m_canvas6; }
+    Canvas *viewOptionsButton() const { return m_canvas7; }
+    QString toolbarText(int tool) const { return m_toolbarText.value(tool); }
+    // The handles of the selected bookmark rows, in list order.
+    QStringList selectedHandles() const;
+
+    int SelectedTab = 0;
+    bool CategoryFocus = false;
+    bool BookmarkFocus = false;
+    bool MainActive = false;
+
+public slots:
+    // Windows and sheets of their own; filled in as those windows arrive.
+    void showNewBookmarkSheet();
+    void showNewCategorySheet();
+    void showViewOptionsSheet();
+    void showSettings(int tab);
+    void showSettingsColors();
+    void showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildContent();
+    void buildPageZero(QWidget *page);
+    void buildToolbar();
+    void buildMenus();
+    void OpenRoutine();
+    void setUpTools();
+    void rebuildBookmarkList();
+    void setMainActive(bool active);
+    void editCommand(int command);
+    void categoriesChanged();
+    void categoryClicked(QTreeWidgetItem *item);
+    void bookmarkDoubleClicked(QTreeWidgetItem *item);
+    void tabEntered(int tab);
+    void tabExited(int tab);
+    void restoreFrame();
+    void storeFrame();
+
+    plist &m_prefs;
+    CategoryList m_categories;
+    BookmarkStore m_bookmarks;
+    UrlOpener m_openUrl;
+
+    AnchoredArea *m_area = nullptr;
+    Canvas *m_canvas3 = nullptr;
+    QStackedWidget *m_mainPanel = nullptr;
+    QTreeWidget *m_categoryList = nullptr;
+    QTreeWidget *m_bookmarkList = nullptr;
+    CategoryCellDelegate *m_categoryCells = nullptr;
+    BookmarkCellDelegate *m_bookmarkCells = nullptr;
+    Canvas *m_canvas5 = nullptr;
+    Canvas *m_canvas6 = nullptr;
+    Canvas *m_canvas7 = nullptr;
+    SearchField *m_searchField = nullptr;
+    QAction *m_searchItem = nullptr;
+    QAction *m_settingsItem = nullptr;
+    QAction *m_fontColorsItem = nullptr;
+
+    QList<MaskedPicture> m_tabbers; // per tab its picture with mask, as composed (the light look)
+    QList<Canvas *> m_tabs;
+    QStringList m_toolbarText;
+    QList<ToolButton *> m_tools;
+
+    QString m_listedTable; // the category whose rows the bookmark list shows
+    bool m_rebuildPending = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLineEdit>
+
+class QActionGroup;
+class QMenu;
+
+// The toolbar's search field: placeholder text, a clear button and a scope menu of checkable
+// items behind the magnifier at its left. Typing searches nothing yet.
+class SearchField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Width = 150;
+
+    explicit SearchField(QWidget *parent = nullptr);
+
+    // Replaces the scope menu with these items, the first one checked.
+    void setScopes(const QStringList &scopes);
+    QMenu *scopeMenu() const { return m_menu; }
+    QString checkedScope() const;
+
+signals:
+    void scopeChosen(const QString &scope);
+
+private:
+    QMenu *m_menu;
+    QActionGroup *m_scopes;
+};

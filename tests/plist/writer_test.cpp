@@ -1,0 +1,209 @@
+#include "plisttree.h"
+
+#include "plist/plist.h"
+#include "support/corpus.h"
+#include "support/messagesink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString fileText(const QString &path)
+{
+    return QString::fromUtf8(fileBytes(path));
+}
+
+const QString standardHead = plist::standardHeaders().join(u'\n') + u'\n';
+
+} // namespace
+
+TEST(PlistWriter, NewDocumentIsSavedWithTheStandardHeader)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Pellux.plist"_s);
+    plist doc(path);
+    doc.root->child(u"Database"_s)->SetString(u"Location"_s, u"/home/me/Bookmarks.rsd"_s);
+    doc.Save();
+    EXPECT_EQ(fileText(path), standardHead
+                                  + u"\t<key>Database</key>\n\t<dict>\n\t\t<key>Location</key>\n"
+                                    "\t\t<string>/home/me/Bookmarks.rsd</string>\n\t</dict>\n</dict>\n</plist>\n"_s);
+    EXPECT_TRUE(fileText(path).contains(u"\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"_s));
+}
+
+TEST(PlistWriter, ElementForms)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"forms.plist"_s);
+    plist doc(path);
+    plistDict &root = *doc.root;
+    root.AddChild(u"EmptyDict"_s);
+    root.AddArray(u"EmptyArray"_s);
+    root.SetString(u"s"_s, u"a<b>&c"_s);
+    root.SetData(u"d"_s, u"AAAA"_s);
+    root.SetBoolean(u"t"_s, true);
+    root.AddArray(u"l"_s);
+    root.child(u"l"_s)->AppendString(u"x"_s);
+    root.child(u"l"_s)->AppendString(u"y"_s);
+    doc.Save();
+    EXPECT_EQ(fileText(path), standardHead + uR"(	<key>EmptyDict</key>
+	<dict/>
+	<key>EmptyArray</key>
+	<array/>
+	<key>s</key>
+	<string>a&lt;b&gt;&amp;c</string>
+	<key>d</key>
+	<data>
+	AAAA
+	</data>
+	<key>t</key>
+	<true/>
+	<key>l</key>
+	<array>
+		<string>x</string>
+		<string>y</string>
+	</array>
+</dict>
+</plist>
+)"_s);
+}
+
+TEST(PlistWriter, BooleansAndUnknownTypesAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"b.plist"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<plist>\n<dict>\n\t<key>a</key>\n\t<boolean>TRUE</boolean>\n\t<key>b</key>\n"
+                   "\t<boolean>yes</boolean>\n\t<key>u</key>\n\t<uid>7</uid>\n</dict>\n</plist>\n");
+    }
+    plist doc(path);
+    doc.Save();
+    EXPECT_EQ(fileText(path), u"<plist>\n<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<false/>\n"
+                              "\t<key>u</key>\n\t<uid>7</uid>\n</dict>\n</plist>\n"_s);
+}
+
+TEST(PlistWriter, SavingAgainChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.plist"_s);
+    ASSERT_TRUE(QFile::copy(corpusDir(u"plist"_s) + u"/libplist-2-entities-unicode.plist"_s, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    plist first(path);
+    first.Save();
+    const QByteArray once = fileBytes(path);
+    plist second(path);
+    EXPECT_EQ(second.headers, first.headers);
+    EXPECT_EQ(canonicalTree(*second.root), canonicalTree(*first.root));
+    second.Save();
+    EXPECT_EQ(fileBytes(path), once);
+}
+
+TEST(PlistWriter, DumpShowsSearchMarks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dump.plist"_s);
+    plist doc(path);
+    doc.root->SetString(u"a"_s, u"1"_s);
+    doc.root->child(u"c"_s)->SetInteger(u"n"_s, 2);
+    doc.Dump();
+    EXPECT_EQ(plist::clipboardText(), plist::standardHeaders().join(u'\r') + u'\r'
+                                          + u"\t<key>a</key>\r\t<search/>\r\t<string>1</string>\r"
+                                            "\t<key>c</key>\r\t<search/>\r\t<dict>\r"
+                                            "\t\t<key>n</key>\r\t\t<search/>\r\t\t<integer>2</integer>\r"
+                                            "\t</dict>\r</dict>\r</plist>\r"_s);
+    doc.Save();
+    plist read(path);
+    plist::setClipboardText(u"before:"_s);
+    read.root->Dump(1);
+    EXPECT_EQ(plist::clipboardText(), u"before:\t<key>a</key>\r\t<nosearch/>\r\t<string>1</string>\r"
+                                      "\t<key>c</key>\r\t<nosearch/>\r\t<dict>\r"
+                                      "\t\t<key>n</key>\r\t\t<nosearch/>\r\t\t<integer>2</integer>\r\t</dict>\r"_s);
+}
+
+TEST(PlistSave, FailureLeavesTheOldFilesAlone)
+{
+    MessageSink sink;
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(u"blocker"_s);
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a regular file");
+    }
+
+    plist underFile(blocker + u"/Pellux.plist"_s);
+    underFile.root->SetString(u"a"_s, u"b"_s);
+    underFile.Save();
+    EXPECT_TRUE(underFile.error);
+    EXPECT_EQ(underFile.errorMessage, u"Could not open file for saving"_s);
+    EXPECT_EQ(fileBytes(blocker), QByteArray("a regular file"));
+
+    const QString folder = dir.filePath(u"folder.plist"_s);
+    ASSERT_TRUE(QDir().mkpath(folder + u"/inside"_s));
+    plist onFolder(dir.filePath(u"missing"_s));
+    onFolder.savePath = folder;
+    onFolder.Save();
+    EXPECT_EQ(onFolder.errorMessage, u"Could not open file for saving"_s);
+    EXPECT_TRUE(QFileInfo(folder + u"/inside"_s).isDir());
+
+    // A binary document whose XML copy cannot be written keeps its original.
+    const QString binary = dir.filePath(u"Bookmarks.plist"_s);
+    ASSERT_TRUE(QFile::copy(corpusDir(u"plist"_s) + u"/ddplist-test1-binary.bplist.plist"_s, binary));
+    const QByteArray original = fileBytes(binary);
+    plist doc(binary);
+    ASSERT_TRUE(doc.isBinary);
+    doc.root->SetString(u"keyA"_s, u"changed"_s);
+    ASSERT_TRUE(QFile::remove(doc.savePath));
+    ASSERT_TRUE(QDir().mkpath(doc.savePath + u"/inside"_s));
+    doc.Save();
+    EXPECT_EQ(doc.errorMessage, u"Could not open file for saving"_s);
+    EXPECT_EQ(fileBytes(binary), original);
+
+    // ... and one whose original cannot be replaced reports it.
+    ASSERT_TRUE(QDir(doc.savePath).removeRecursively());
+    doc.error = false;
+    doc.org = blocker + u"/Bookmarks.plist"_s;
+    doc.Save();
+    EXPECT_EQ(doc.errorMessage, u"Could not open file for saving"_s);
+    EXPECT_EQ(fileBytes(blocker), QByteArray("a regular file"));
+    EXPECT_TRUE(sink.messages().isEmpty());
+}
+
+TEST(PlistSave, BinaryDocumentIsWrittenBackAsBinary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Bookmarks.plist"_s);
+    ASSERT_TRUE(QFile::copy(corpusDir(u"plist"_s) + u"/ddplist-test1-binary.bplist.plist"_s, path));
+    plist doc(path);
+    ASSERT_FALSE(doc.error);
+    EXPECT_TRUE(doc.isBinary);
+    EXPECT_EQ(doc.org, path);
+    EXPECT_EQ(doc.savePath, path + u" temp"_s);
+    EXPECT_TRUE(fileBytes(doc.savePath).startsWith("<?xml"));
+    EXPECT_EQ(doc.root->GetString(u"key&B"_s), u"value&B"_s);
+
+    doc.root->SetString(u"keyA"_s, u"new <value> & more"_s);
+    doc.root->child(u"array"_s)->AppendString(u"appended"_s);
+    doc.Save();
+    EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+    EXPECT_TRUE(fileBytes(path).startsWith("bplist00"));
+    EXPECT_TRUE(QFile::exists(doc.savePath));
+    const auto reference = plistlibTree(path);
+    ASSERT_TRUE(reference.has_value());
+    expectSameTree(canonicalTree(*doc.root), *reference);
+
+    doc.Cleanup();
+    EXPECT_FALSE(QFile::exists(doc.savePath));
+    plist again(path);
+    EXPECT_EQ(again.root->GetString(u"keyA"_s), u"new <value> & more"_s);
+    again.Save(true);
+    EXPECT_FALSE(QFile::exists(again.savePath));
+    EXPECT_TRUE(fileBytes(path).startsWith("bplist00"));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The text of a downloaded page. The character set is the one its byte-order mark, its Content-Type
+// header or a meta tag in its head names, in that order; UTF-8 when none does. Bytes that are not
+// valid UTF-8 where UTF-8 is expected are read as windows-1252, as old pages mostly are. A body cut
+// off at a size bound may end inside a character; that character is dropped.
+QString decodePage(const QByteArray &body, const QByteArray &contentType, bool cutOff = false);
+
+// The charset parameter of a Content-Type value, or of the first meta tag in a page's head that
+// names one; empty when there is none.
+QByteArray contentTypeCharset(const QByteArray &contentType);
+QByteArray metaCharset(const QByteArray &body);

@@ -1,0 +1,178 @@
+#include "support/loopbackserver.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+// How much of an endless body may wait in the socket before more is written.
+constexpr qint64 endlessChunk = 64 << 10;
+
+} // namespace
+
+struct LoopbackServer::Connection
+{
+    QTcpSocket *socket;
+    QByteArray buffer;
+    bool busy = false;    // a reply is on its way; requests behind it wait
+    bool endless = false; // streaming an endless body until the client goes away
+};
+
+QByteArray LoopbackServer::Request::header(QByteArrayView name) const
+{
+    for (const auto &pair : headers) {
+        if (QByteArrayView(pair.first).compare(name, Qt::CaseInsensitive) == 0)
+            return pair.second;
+    }
+    return QByteArray();
+}
+
+LoopbackServer::LoopbackServer(QObject *parent)
+    : QObject(parent)
+{
+    m_server.setMaxPendingConnections(1024);
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+}
+
+QString LoopbackServer::hostAndPort() const
+{
+    return u"127.0.0.1:%1"_s.arg(port());
+}
+
+QString LoopbackServer::url(const QString &path) const
+{
+    return u"http://"_s + hostAndPort() + path;
+}
+
+void LoopbackServer::route(const QByteArray &path, Reply reply)
+{
+    m_routes.insert(path, std::move(reply));
+}
+
+void LoopbackServer::redirect(const QByteArray &path, int status, const QByteArray &location)
+{
+    route(path, {.status = status, .headers = {{"Location", location}}});
+}
+
+LoopbackServer::Reply LoopbackServer::html(const QByteArray &body, const QByteArray &contentType)
+{
+    return {.headers = {{"Content-Type", contentType}}, .body = body};
+}
+
+int LoopbackServer::requestCount(const QByteArray &path) const
+{
+    return int(std::count_if(m_requests.cbegin(), m_requests.cend(), [&](const Request &r) { return r.path == path; }));
+}
+
+void LoopbackServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_maxOpen = std::max(m_maxOpen, ++m_open);
+        auto *connection = new Connection{socket};
+        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { feedEndless(connection); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
+        // Delayed replies use the socket as their context, so they die with it and the state.
+        connect(socket, &QObject::destroyed, this, [connection] { delete connection; });
+    }
+}
+
+void LoopbackServer::readRequests(Connection *connection)
+{
+    connection->buffer.append(connection->socket->readAll());
+    while (!connection->busy) {
+        const qsizetype end = connection->buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
+        connection->buffer.remove(0, end + 4);
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        Request request{requestLine.value(0), requestLine.value(1), {}};
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        }
+        m_requests.append(request);
+        answer(connection, request);
+    }
+}
+
+void LoopbackServer::answer(Connection *connection, const Request &request)
+{
+    Reply reply;
+    if (const auto it = m_routes.constFind(request.path); it != m_routes.cend())
+        reply = *it;
+    else if (m_handler)
+        reply = m_handler(request);
+    else
+        reply = {.status = 404, .headers = {{"Content-Type", "text/html"}}, .body = "<title>Not Found</title>"};
+
+    connection->busy = true;
+    if (reply.silent)
+        return;
+    const bool keepAlive = request.header("Connection").compare("close", Qt::CaseInsensitive) != 0;
+    if (reply.delayMs <= 0) {
+        send(connection, reply, keepAlive);
+        return;
+    }
+    QTimer::singleShot(reply.delayMs, connection->socket, [=, this] { send(connection, reply, keepAlive); });
+}
+
+void LoopbackServer::send(Connection *connection, const Reply &reply, bool keepAlive)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    keepAlive = keepAlive && !reply.endless;
+    if (!reply.endless)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    QTcpSocket *socket = connection->socket;
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_bytesSent += socket->write(head);
+    if (reply.endless) {
+        connection->endless = true; // and busy stays set: this connection answers nothing else
+        feedEndless(connection);
+        return;
+    }
+    m_bytesSent += socket->write(reply.body);
+    if (!keepAlive) {
+        socket->disconnectFromHost();
+        return;
+    }
+    connection->busy = false;
+    readRequests(connection);
+}
+
+void LoopbackServer::feedEndless(Connection *connection)
+{
+    QTcpSocket *socket = connection->socket;
+    if (!connection->endless || socket->state() != QAbstractSocket::ConnectedState
+        || socket->bytesToWrite() >= endlessChunk)
+        return;
+    static const QByteArray chunk(endlessChunk, 'x');
+    m_bytesSent += socket->write(chunk);
+}

@@ -1,0 +1,102 @@
+#include "web/downloader.h"
+
+#include "store/database.h"
+#include "web/basepath.h"
+#include "web/pagetext.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QVariantMap>
+
+using namespace Qt::Literals::StringLiterals;
+
+Downloader::Downloader(Database &database, HttpClient &client, QObject *parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_client(client)
+{
+}
+
+int Downloader::Download(const QString &address, const QString &category)
+{
+    const int row = Redimmer(category);
+    HttpRequest *request = m_client.createPageRequest(row, this);
+    connect(request, &HttpRequest::pageReceived, this,
+            [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
+    connect(request, &HttpRequest::failed, this, [this, request] { HTTPMain_Failed(request); });
+
+    m_database.insertRecord(category, {
+                                          {u"fAddress"_s, address},
+                                          {u"fHandle"_s, m_dropped.at(row).handle},
+                                          {u"fProcessed"_s, u"False"_s},
+                                          {u"fTitle"_s, u"Retrieving title..."_s},
+                                      });
+    m_database.commit();
+    request->get(address);
+    return row;
+}
+
+int Downloader::Redimmer(const QString &category)
+{
+    const int row = int(m_dropped.size());
+    m_dropped.append({makeHandle(row), category});
+    m_tags.append();
+    return row;
+}
+
+QString Downloader::makeHandle(int row)
+{
+    // The wall-clock reading, free of time-zone rules: both ends are taken as if they were UTC.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime wallClock(now.date(), now.time(), Qt::UTC);
+    const QDateTime epoch(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC);
+    return QString::number(epoch.secsTo(wallClock)) + QString::number(QRandomGenerator::global()->bounded(100, 1000))
+        + QString::number(row);
+}
+
+void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse &response)
+{
+    switch (request->followRedirect(response)) {
+    case HttpRequest::Redirect::Followed:
+        return;
+    case HttpRequest::Redirect::Refused:
+        HTTPMain_Failed(request);
+        return;
+    case HttpRequest::Redirect::None:
+        break;
+    }
+
+    const int row = request->tag();
+    request->deleteLater();
+    const QString base = BasePath(response.url);
+    GetTags(decodePage(response.body, response.header("Content-Type"), response.truncated).trimmed(), row, m_tags);
+    if (!writePage(row, base)) {
+        emit downloadFailed(row);
+        return;
+    }
+    emit iconRequested(row, base + u"favicon.ico"_s);
+    emit pageHandled(row);
+}
+
+void Downloader::HTTPMain_Failed(HttpRequest *request)
+{
+    request->deleteLater();
+    emit downloadFailed(request->tag());
+}
+
+bool Downloader::writePage(int row, const QString &base)
+{
+    const DroppedRow &dropped = m_dropped.at(row);
+    RecordSet record = m_database.selectWhere(dropped.category, u"fHandle"_s, dropped.handle);
+    // The bookmark may have been deleted while its page was on the way.
+    if (record.atEnd())
+        return false;
+    const bool updated = record.update({
+        {u"fTitle"_s, m_tags.Title.at(row)},
+        {u"fKeywords"_s, m_tags.Keywords.at(row)},
+        {u"fDescription"_s, m_tags.Description.at(row)},
+        {u"fDomain"_s, base},
+    });
+    m_database.commit();
+    return updated;
+}

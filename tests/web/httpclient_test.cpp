@@ -1,0 +1,186 @@
+#include "support/loopbackserver.h"
+#include "web/httpclient.h"
+#include "eventwait.h"
+
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What one request ended with.
+struct Outcome
+{
+    bool received = false;
+    bool failed = false;
+    HttpResponse response;
+    bool done() const { return received || failed; }
+};
+
+Outcome fetch(HttpClient &client, const QString &address, qint64 bodyLimit = 1 << 20, int waitMs = 10'000)
+{
+    Outcome outcome;
+    HttpRequest *request = client.createRequest(7, bodyLimit);
+    QObject::connect(request, &HttpRequest::pageReceived, [&](const HttpResponse &r) {
+        outcome.received = true;
+        outcome.response = r;
+    });
+    QObject::connect(request, &HttpRequest::failed, [&] { outcome.failed = true; });
+    request->get(address);
+    EXPECT_TRUE(waitUntil([&] { return outcome.done(); }, waitMs)) << address.toStdString();
+    delete request;
+    return outcome;
+}
+
+quint16 refusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when probe goes
+}
+
+} // namespace
+
+TEST(HttpClient, SendsABrowserLikeGetAndHandsOnTheAnswer)
+{
+    LoopbackServer server;
+    server.route("/p?q=1", {.status = 200, .headers = {{"X-Thing", "yes"}}, .body = "hello"});
+    HttpClient client;
+    // No scheme means http; the page event carries the address exactly as passed.
+    const QString address = server.hostAndPort() + u"/p?q=1"_s;
+    const Outcome outcome = fetch(client, address);
+    ASSERT_TRUE(outcome.received);
+    EXPECT_EQ(outcome.response.url, address);
+    EXPECT_EQ(outcome.response.status, 200);
+    EXPECT_EQ(outcome.response.body, "hello");
+    EXPECT_EQ(outcome.response.header("x-thing"), "yes");
+    EXPECT_FALSE(outcome.response.truncated);
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const LoopbackServer::Request &request = server.requests().first();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.header("User-Agent"), "Mozilla/5.0 (X11; Linux x86_64) Pellux/" PELLUX_VERSION);
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_EQ(request.header("Accept-Language"), "en");
+    EXPECT_EQ(request.header("Host"), server.hostAndPort().toLatin1());
+    EXPECT_TRUE(request.header("Cookie").isEmpty());
+}
+
+TEST(HttpClient, ErrorStatusesAreStillPages)
+{
+    LoopbackServer server;
+    server.route("/boom", {.status = 500, .body = "<title>Oops</title>"});
+    HttpClient client;
+    Outcome outcome = fetch(client, server.url(u"/missing"_s));
+    ASSERT_TRUE(outcome.received);
+    EXPECT_EQ(outcome.response.status, 404);
+    outcome = fetch(client, server.url(u"/boom"_s));
+    ASSERT_TRUE(outcome.received);
+    EXPECT_EQ(outcome.response.status, 500);
+    EXPECT_EQ(outcome.response.body, "<title>Oops</title>");
+}
+
+TEST(HttpClient, FailsWithoutAnAnswer)
+{
+    LoopbackServer server;
+    server.route("/silent", {.silent = true});
+    HttpClient client({.timeoutMs = 300});
+    const QString cases[] = {
+        u"http://127.0.0.1:%1/"_s.arg(refusedPort()),
+        server.url(u"/silent"_s),
+        u"http:///nohost"_s,
+        u"file:///etc/passwd"_s,
+        u"ftp://127.0.0.1/file"_s,
+        u""_s,
+    };
+    for (const QString &address : cases) {
+        SCOPED_TRACE(address.toStdString());
+        const Outcome outcome = fetch(client, address);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.received);
+    }
+    EXPECT_EQ(client.runningTransfers(), 0);
+}
+
+TEST(HttpClient, StopsAnEndlessBodyAtItsBound)
+{
+    LoopbackServer server;
+    server.route("/endless", {.headers = {{"Content-Type", "text/html"}}, .body = {}, .endless = true});
+    HttpClient client;
+    for (const qint64 limit : {client.options().pageBodyLimit, client.options().iconBodyLimit}) {
+        const qint64 sentBefore = server.bytesSent();
+        const Outcome outcome = fetch(client, server.url(u"/endless"_s), limit);
+        ASSERT_TRUE(outcome.received);
+        EXPECT_TRUE(outcome.response.truncated);
+        EXPECT_EQ(outcome.response.body.size(), limit);
+        EXPECT_EQ(outcome.response.body.count('x'), limit);
+        // The transfer was cut off: the server wrote little more than the bound.
+        ASSERT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 5000));
+        EXPECT_LT(server.bytesSent() - sentBefore, limit + (8 << 20));
+    }
+}
+
+TEST(HttpClient, KeepsTransfersWithinTheBound)
+{
+    LoopbackServer server;
+    server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::Reply{.body = "ok", .delayMs = 20}; });
+    HttpClient client({.maxParallel = 3});
+    int received = 0;
+    int mostRunning = 0;
+    for (int i = 0; i < 30; ++i) {
+        HttpRequest *request = client.createPageRequest(i);
+        QObject::connect(request, &HttpRequest::pageReceived, [&] {
+            ++received;
+            mostRunning = std::max(mostRunning, client.runningTransfers());
+        });
+        request->get(server.url(u"/%1"_s.arg(i)));
+        mostRunning = std::max(mostRunning, client.runningTransfers());
+    }
+    EXPECT_EQ(client.waitingTransfers(), 30); // none starts before the event loop runs
+    ASSERT_TRUE(waitUntil([&] { return received == 30; }, 10'000));
+    EXPECT_LE(mostRunning, 3);
+    EXPECT_LE(server.maxOpenConnections(), 3);
+    EXPECT_EQ(client.waitingTransfers(), 0);
+}
+
+TEST(HttpClient, FollowsRedirectsOnRequest)
+{
+    const struct
+    {
+        int status;
+        QByteArray location;
+        HttpRequest::Redirect expected;
+    } cases[] = {
+        {301, "/next", HttpRequest::Redirect::Followed}, {302, "/next", HttpRequest::Redirect::Followed},
+        {303, "/next", HttpRequest::Redirect::Followed}, {307, "/next", HttpRequest::Redirect::Followed},
+        {308, "/next", HttpRequest::Redirect::Followed}, {300, "/next", HttpRequest::Redirect::None},
+        {304, "/next", HttpRequest::Redirect::None},     {200, "/next", HttpRequest::Redirect::None},
+        {302, "", HttpRequest::Redirect::Refused},
+    };
+    LoopbackServer server;
+    server.route("/next", LoopbackServer::html("<title>Next</title>"));
+    HttpClient client;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        HttpRequest *request = client.createPageRequest(3);
+        QSignalSpy pages(request, &HttpRequest::pageReceived);
+        HttpResponse redirect{server.url(u"/dir/from"_s), c.status, {{"Location", c.location}}, {}, false};
+        EXPECT_EQ(request->followRedirect(redirect), c.expected);
+        if (c.expected == HttpRequest::Redirect::Followed) {
+            ASSERT_TRUE(pages.wait(5000));
+            EXPECT_EQ(pages.first().first().value<HttpResponse>().url, server.url(u"/next"_s));
+            EXPECT_EQ(request->redirects(), 1);
+        }
+        delete request;
+    }
+}
+
+TEST(HttpClient, HasATlsBackend)
+{
+    EXPECT_TRUE(QSslSocket::supportsSsl());
+}

@@ -1,0 +1,74 @@
+#include "web/faviconer.h"
+
+#include <QPainter>
+
+#include "store/bookmarkstore.h"
+#include "web/downloader.h"
+#include "web/httpclient.h"
+#include "web/iconset.h"
+
+Faviconer::Faviconer(BookmarkStore &store, HttpClient &client, const Downloader &downloader, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_client(client)
+    , m_downloader(downloader)
+{
+    connect(&downloader, &Downloader::iconRequested, this, &Faviconer::requestIcon);
+}
+
+void Faviconer::requestIcon(int tag, const QString &address)
+{
+    HttpRequest *request = m_client.createIconRequest(tag, this);
+    connect(request, &HttpRequest::pageReceived, this,
+        [this, request](const HttpResponse &response) { Faviconer_PageReceived(request, response); });
+    connect(request, &HttpRequest::failed, this, [this, request] { Faviconer_Failed(request); });
+    request->get(address);
+}
+
+void Faviconer::Faviconer_PageReceived(HttpRequest *request, const HttpResponse &response)
+{
+    switch (request->followRedirect(response)) {
+    case HttpRequest::Redirect::Followed:
+        return;
+    case HttpRequest::Redirect::Refused:
+        Faviconer_Failed(request);
+        return;
+    case HttpRequest::Redirect::None:
+        break;
+    }
+    const int tag = request->tag();
+    request->deleteLater();
+    if (tag <= 0 || tag >= m_downloader.Dropped().size())
+        return;
+    const DroppedRow &row = m_downloader.Dropped().at(tag);
+    bool custom = false;
+    const MaskedPicture picture = storedPicture(IconSet(response.body), &custom);
+    // A row deleted while its icon was on the way is skipped.
+    if (m_store.storeIcon(row.category, row.handle, picture.imagePng(), picture.maskPng(), custom))
+        emit iconStored(tag);
+}
+
+void Faviconer::Faviconer_Failed(HttpRequest *request)
+{
+    request->deleteLater();
+    emit iconFailed(request->tag());
+}
+
+MaskedPicture Faviconer::storedPicture(const IconSet &set, bool *custom)
+{
+    const MaskedPicture blank = IconSet::blankPicture();
+    *custom = set.Count() != 0;
+    if (!*custom)
+        return blank;
+    const MaskedPicture chosen = set.Favicon();
+    QImage image = blank.image();
+    QPainter(&image).drawImage(0, 0, chosen.composed());
+    // The favicon is 16 pixels wide but may be taller or shorter: its top 16 rows are kept, and
+    // rows below a shorter one stay blank and transparent.
+    QImage mask = blank.mask();
+    const int rows = qMin(chosen.size().height(), mask.height());
+    const int columns = qMin(chosen.size().width(), mask.width());
+    for (int y = 0; y < rows; ++y)
+        std::copy_n(chosen.mask().constScanLine(y), columns, mask.scanLine(y));
+    return MaskedPicture(image, mask);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "store/maskedpicture.h"
+
+class BookmarkStore;
+class Downloader;
+class HttpClient;
+class HttpRequest;
+class IconSet;
+struct HttpResponse;
+
+// Fetches the icon of every bookmark whose page was handled, one request per bookmark tagged with
+// its download row, and stores it in the bookmark's row as a 16 by 16 picture and its mask. A
+// request that gets no answer writes nothing; any answer, whatever its status, marks the row as
+// processed.
+class Faviconer : public QObject {
+    Q_OBJECT
+
+public:
+    // Icon requests start as the downloader asks for them.
+    Faviconer(BookmarkStore &store, HttpClient &client, const Downloader &downloader, QObject *parent = nullptr);
+
+    // Fetches address (the page's base address and "favicon.ico") for download row tag.
+    void requestIcon(int tag, const QString &address);
+
+    // The picture stored for a set: its favicon drawn over a blank 16 by 16 picture, honouring the
+    // favicon's mask, with that mask in the top left corner of a fully transparent one. *custom
+    // tells whether the set held any image; without one both are blank.
+    static MaskedPicture storedPicture(const IconSet &set, bool *custom);
+
+signals:
+    // The icon step of download row tag was written; the bookmark list wants a rebuild.
+    void iconStored(int tag);
+    // The icon of download row tag got no answer (or too many redirects); nothing was written.
+    void iconFailed(int tag);
+
+private:
+    void Faviconer_PageReceived(HttpRequest *request, const HttpResponse &response);
+    void Faviconer_Failed(HttpRequest *request);
+
+    BookmarkStore &m_store;
+    HttpClient &m_client;
+    const Downloader &m_downloader;
+};

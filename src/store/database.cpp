@@ -213,7 +213,7 @@ void Database::setFile(const QString &path)
 {
     if (isConnected())
         QSqlDatabase::database(m_connection, false).close();
-    m_inTransaction = false;
+    m_transactionDepth = 0;
     m_file = path;
 }
 
@@ -409,43 +409,42 @@ bool Database::insertRecord(const QString &table, const QVariantMap &values)
     return execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound);
 }
 
+// Transactions are savepoints, so a change that groups its own statements (a new category, a
+// deletion) can run inside a caller's larger transaction.
 bool Database::transaction()
 {
-    QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid())
-        return fail(NotConnected);
-    if (!db.transaction())
-        return fail(engineMessage(db.lastError()));
-    m_inTransaction = true;
-    m_errorMessage.clear();
+    if (!execute(u"SAVEPOINT %1"_s.arg(quoted(savepointName(m_transactionDepth)))))
+        return false;
+    ++m_transactionDepth;
     return true;
 }
 
 bool Database::commit()
 {
-    QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid())
-        return fail(NotConnected);
-    if (!m_inTransaction)
-        return true;
-    m_inTransaction = false;
-    if (!db.commit())
-        return fail(engineMessage(db.lastError()));
-    m_errorMessage.clear();
-    return true;
+    if (m_transactionDepth == 0)
+        return isConnected() || fail(NotConnected);
+    --m_transactionDepth;
+    return execute(u"RELEASE %1"_s.arg(quoted(savepointName(m_transactionDepth))));
 }
 
 bool Database::rollback()
 {
-    QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid())
-        return fail(NotConnected);
-    if (!m_inTransaction)
-        return true;
-    m_inTransaction = false;
-    if (!db.rollback())
-        return fail(engineMessage(db.lastError()));
+    if (m_transactionDepth == 0)
+        return isConnected() || fail(NotConnected);
+    --m_transactionDepth;
+    const QString savepoint = quoted(savepointName(m_transactionDepth));
+    // Rolling back to a savepoint keeps it open; releasing it then ends it.
+    const bool rolledBack = execute(u"ROLLBACK TO %1"_s.arg(savepoint));
+    const QString message = m_errorMessage;
+    execute(u"RELEASE %1"_s.arg(savepoint));
+    if (!rolledBack)
+        return fail(message);
     return true;
+}
+
+QString Database::savepointName(int depth)
+{
+    return u"pellux%1"_s.arg(depth);
 }
 
 QString Database::quoted(const QString &name)

@@ -113,6 +113,7 @@ public:
 
     // Changes are written as each statement completes; transaction() groups several into one
     // write, which commit() ends (commit() without an open transaction has nothing to do).
+    // Transactions nest: an inner commit or rollback ends only the inner one.
     bool transaction();
     bool commit();
     bool rollback();
@@ -133,9 +134,10 @@ private:
     bool fail(const QString &message);
     void configure();
     void migrate();
+    static QString savepointName(int depth);
 
     QString m_connection;
     QString m_file;
     QString m_errorMessage;
-    bool m_inTransaction = false;
+    int m_transactionDepth = 0;
 };

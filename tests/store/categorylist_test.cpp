@@ -229,3 +229,19 @@ TEST(CategoryList, UnconnectedDatabaseListsNothing)
     EXPECT_TRUE(alert.endsWith(u"\rRockRoll"_s));
     EXPECT_TRUE(list.names().isEmpty());
 }
+
+TEST(CategoryList, AFailedCreationInsideALargerTransactionUndoesOnlyItself)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    CategoryList list(temp.db);
+    ASSERT_TRUE(temp.db.transaction());
+    list.Initialize(u"Imported"_s);
+    ASSERT_TRUE(temp.db.insertRecord(u"Imported"_s, {{u"fHandle"_s, u"1"_s}}));
+    QString alert;
+    list.Initialize(u"Imported"_s, &alert);
+    EXPECT_FALSE(alert.isEmpty());
+    ASSERT_TRUE(temp.db.commit());
+    EXPECT_EQ(tableNames(temp.db), QStringList{u"Imported"_s});
+    EXPECT_EQ(temp.db.selectAll(u"Imported"_s).recordCount(), 1);
+}

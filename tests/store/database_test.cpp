@@ -196,15 +196,23 @@ TEST(Database, TransactionsGroupChangesUntilCommit)
     ASSERT_TRUE(temp.db.rollback());
     ASSERT_TRUE(temp.db.transaction());
     ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 2}}));
+    // An inner transaction ends on its own.
+    ASSERT_TRUE(temp.db.transaction());
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 3}}));
+    ASSERT_TRUE(temp.db.rollback());
+    ASSERT_TRUE(temp.db.transaction());
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 4}}));
+    ASSERT_TRUE(temp.db.commit());
     ASSERT_TRUE(temp.db.commit());
     EXPECT_TRUE(temp.db.commit()) << "nothing open: nothing to do";
 
     Database other;
     other.setFile(temp.db.file());
     ASSERT_TRUE(other.connect());
-    RecordSet rows = other.selectAll(u"t"_s);
-    ASSERT_EQ(rows.recordCount(), 1);
-    EXPECT_EQ(rows.field(0).integerValue(), 2);
+    QList<qint64> values;
+    for (RecordSet rows = other.selectAll(u"t"_s); !rows.atEnd(); rows.next())
+        values << rows.field(0).integerValue();
+    EXPECT_EQ(values, QList<qint64>({2, 4}));
 }
 
 TEST(Database, EachObjectHasItsOwnConnection)

@@ -36,8 +36,7 @@ MaskedPicture rowIcon(int row)
 }
 
 // One database file with the large category, made once for every benchmark.
-struct LargeCategory
-{
+struct LargeCategory {
     LargeCategory()
     {
         db.setFile(dir.filePath(u"Bookmarks.rsd"_s));
@@ -51,8 +50,8 @@ struct LargeCategory
             const MaskedPicture icon = rowIcon(row);
             store.insertPlaceholder(Table, handle, u"https://site%1.example/page"_s.arg(row));
             store.updatePage(Table, handle,
-                             {u"Page %1 of a site"_s.arg(row), u"some, keywords"_s, u"A description"_s,
-                              u"https://site%1.example/"_s.arg(row)});
+                { u"Page %1 of a site"_s.arg(row), u"some, keywords"_s, u"A description"_s,
+                    u"https://site%1.example/"_s.arg(row) });
             store.storeIcon(Table, handle, icon.imagePng(), icon.maskPng(), true);
         }
         db.commit();

@@ -44,7 +44,7 @@ BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
 
 MaskedPicture BookmarkStore::icon(const QByteArray &iconPng, const QByteArray &maskPng)
 {
-    IconKey key{iconPng, maskPng};
+    IconKey key { iconPng, maskPng };
     if (const MaskedPicture *cached = m_icons.object(key))
         return cached->isNull() ? m_genericIcon : *cached;
     const QImage image = QImage::fromData(iconPng, "PNG");
@@ -61,12 +61,12 @@ MaskedPicture BookmarkStore::icon(const QByteArray &iconPng, const QByteArray &m
 
 QList<BookmarkRow> BookmarkStore::list(const QString &table)
 {
-    RecordSet rows = m_db.selectAll(
-        table, {u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s});
+    RecordSet rows
+        = m_db.selectAll(table, { u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s });
     QList<BookmarkRow> result;
     result.reserve(rows.recordCount());
     for (; !rows.atEnd(); rows.next()) {
-        BookmarkRow row{rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {}};
+        BookmarkRow row { rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {} };
         row.icon = rows.field(3).booleanValue() ? icon(rows.field(4).pictureValue(), rows.field(5).pictureValue())
                                                 : m_genericIcon;
         result << std::move(row);
@@ -79,12 +79,9 @@ BookmarkDetails BookmarkStore::details(const QString &table, const QString &hand
     const RecordSet row = m_db.selectWhere(table, Handle, handle);
     if (row.atEnd())
         return {};
-    return {true,
-            row.field(u"fTitle"_s).stringValue(),
-            row.field(u"fAddress"_s).stringValue(),
-            row.field(u"fNote"_s).stringValue(),
-            row.field(u"fKeywords"_s).stringValue(),
-            row.field(u"fDescription"_s).stringValue()};
+    return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
+        row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
+        row.field(u"fDescription"_s).stringValue() };
 }
 
 bool BookmarkStore::updateRow(const QString &table, const QString &handle, const QVariantMap &values)
@@ -93,10 +90,11 @@ bool BookmarkStore::updateRow(const QString &table, const QString &handle, const
     return !row.atEnd() && row.update(values) && m_db.commit();
 }
 
-bool BookmarkStore::SaveMark(const QString &table, const QString &handle, const QString &title,
-                             const QString &address, const QString &note)
+bool BookmarkStore::SaveMark(
+    const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note)
 {
-    return updateRow(table, handle, {{u"fTitle"_s, titleBytes(title)}, {u"fAddress"_s, address}, {u"fNote"_s, note}});
+    return updateRow(
+        table, handle, { { u"fTitle"_s, titleBytes(title) }, { u"fAddress"_s, address }, { u"fNote"_s, note } });
 }
 
 int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
@@ -119,30 +117,25 @@ int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
 
 bool BookmarkStore::insertPlaceholder(const QString &table, const QString &handle, const QString &address)
 {
-    return m_db.insertRecord(table, {{u"fAddress"_s, address},
-                                     {Handle, handle},
-                                     {u"fProcessed"_s, u"False"_s},
-                                     {u"fTitle"_s, titleBytes(PlaceholderTitle)}})
+    return m_db.insertRecord(table,
+               { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
+                   { u"fTitle"_s, titleBytes(PlaceholderTitle) } })
         && m_db.commit();
 }
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
 {
     return updateRow(table, handle,
-                     {{u"fTitle"_s, titleBytes(page.title)},
-                      {u"fKeywords"_s, page.keywords},
-                      {u"fDescription"_s, page.description},
-                      {u"fDomain"_s, page.domain}});
+        { { u"fTitle"_s, titleBytes(page.title) }, { u"fKeywords"_s, page.keywords },
+            { u"fDescription"_s, page.description }, { u"fDomain"_s, page.domain } });
 }
 
-bool BookmarkStore::storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng,
-                              const QByteArray &maskPng, bool customIcon)
+bool BookmarkStore::storeIcon(
+    const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng, bool customIcon)
 {
     return updateRow(table, handle,
-                     {{u"fProcessed"_s, true},
-                      {u"fCustomIcon"_s, customIcon},
-                      {u"fFavicon"_s, iconPng},
-                      {u"fFavimask"_s, maskPng}});
+        { { u"fProcessed"_s, true }, { u"fCustomIcon"_s, customIcon }, { u"fFavicon"_s, iconPng },
+            { u"fFavimask"_s, maskPng } });
 }
 
 QStringList BookmarkStore::keywordList(const QString &keywords)

@@ -11,8 +11,7 @@
 class Database;
 
 // One row of the bookmark list: what the list shows, and the handle that ties it to its record.
-struct BookmarkRow
-{
+struct BookmarkRow {
     QString title;
     QString domain;
     QString handle;
@@ -20,8 +19,7 @@ struct BookmarkRow
 };
 
 // The fields of one bookmark that the details window shows; all empty when the row is gone.
-struct BookmarkDetails
-{
+struct BookmarkDetails {
     bool found = false;
     QString title;
     QString address;
@@ -31,8 +29,7 @@ struct BookmarkDetails
 };
 
 // What a downloaded page gives a bookmark.
-struct PageFields
-{
+struct PageFields {
     QString title;
     QString keywords;
     QString description;
@@ -46,8 +43,7 @@ enum class ToolAction { None, AddBookmark, Info, Delete };
 // writes of a bookmark's download. A row is always found by its handle (fHandle, a bound value).
 // Icons decoded for the list are kept in a bounded cache keyed by their stored bytes, so listing
 // the same rows again decodes nothing again.
-class BookmarkStore
-{
+class BookmarkStore {
 public:
     // genericIcon is shown for every row without an icon of its own.
     BookmarkStore(Database &db, MaskedPicture genericIcon);
@@ -57,8 +53,8 @@ public:
     QList<BookmarkRow> list(const QString &table);
     BookmarkDetails details(const QString &table, const QString &handle);
     // Writes title, address and note, nothing else. False when the row is gone.
-    bool SaveMark(const QString &table, const QString &handle, const QString &title, const QString &address,
-                  const QString &note);
+    bool SaveMark(
+        const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);
     // Deletes one row for each handle (all or none); returns how many were deleted.
     int DeleteMark(const QString &table, const QStringList &handles);
 
@@ -70,7 +66,7 @@ public:
     // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when
     // the row is gone.
     bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,
-                   bool customIcon);
+        bool customIcon);
 
     // The keyword list of the details window: split at commas, or when there is none at
     // semicolons without the last field; each keyword trimmed.
@@ -83,8 +79,7 @@ public:
     static constexpr qsizetype IconCacheBytes = 64 * 1024 * 1024;
 
 private:
-    struct IconKey
-    {
+    struct IconKey {
         QByteArray icon;
         QByteArray mask;
         bool operator==(const IconKey &) const = default;
@@ -96,5 +91,5 @@ private:
 
     Database &m_db;
     MaskedPicture m_genericIcon;
-    QCache<IconKey, MaskedPicture> m_icons{IconCacheBytes};
+    QCache<IconKey, MaskedPicture> m_icons { IconCacheBytes };
 };

@@ -8,23 +8,39 @@ namespace {
 
 // Every category table has this shape. The types are passed as written ("Boolen" too): SQLite
 // accepts any type name and stores any value in any column.
-constexpr struct
-{
+constexpr struct {
     QStringView name;
     QStringView type;
 } Schema[] = {
-    {u"fTitle", u"Binary"},        {u"fAddress", u"VarChar"},      {u"fDomain", u"VarChar"},
-    {u"fNote", u"VarChar"},        {u"fUsername", u"VarChar"},     {u"fPassword", u"VarChar"},
-    {u"fFavicon", u"Binary"},      {u"fFavimask", u"Binary"},      {u"fCustomIcon", u"Boolean"},
-    {u"fLocked", u"Boolean"},      {u"fUpdate", u"Boolen"},        {u"fProcessed", u"Boolean"},
-    {u"fVisists", u"Integer"},     {u"fColor", u"Integer"},        {u"fAccessed", u"Timestamp"},
-    {u"fModified", u"Timestamp"},  {u"fCreated", u"Timestamp"},    {u"fIPAddress", u"VarChar"},
-    {u"fHandle", u"VarChar"},      {u"fKeywords", u"VarChar"},     {u"fDescription", u"VarChar"},
+    { u"fTitle", u"Binary" },
+    { u"fAddress", u"VarChar" },
+    { u"fDomain", u"VarChar" },
+    { u"fNote", u"VarChar" },
+    { u"fUsername", u"VarChar" },
+    { u"fPassword", u"VarChar" },
+    { u"fFavicon", u"Binary" },
+    { u"fFavimask", u"Binary" },
+    { u"fCustomIcon", u"Boolean" },
+    { u"fLocked", u"Boolean" },
+    { u"fUpdate", u"Boolen" },
+    { u"fProcessed", u"Boolean" },
+    { u"fVisists", u"Integer" },
+    { u"fColor", u"Integer" },
+    { u"fAccessed", u"Timestamp" },
+    { u"fModified", u"Timestamp" },
+    { u"fCreated", u"Timestamp" },
+    { u"fIPAddress", u"VarChar" },
+    { u"fHandle", u"VarChar" },
+    { u"fKeywords", u"VarChar" },
+    { u"fDescription", u"VarChar" },
 };
 
 } // namespace
 
-CategoryList::CategoryList(Database &db) : m_db(db) { }
+CategoryList::CategoryList(Database &db)
+    : m_db(db)
+{
+}
 
 QString CategoryList::columnList()
 {

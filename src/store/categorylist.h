@@ -8,8 +8,7 @@ class Database;
 // The bookmark categories: one table of the database each, listed in the engine's order, with the
 // selected row and the listed row (NowCatz) that the main window's category list shows.
 // NowCatz is 0 after every rebuild and follows the selection while a row is selected.
-class CategoryList
-{
+class CategoryList {
 public:
     explicit CategoryList(Database &db);
 

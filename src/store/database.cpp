@@ -187,7 +187,7 @@ bool RecordSet::deleteRecord()
         return false;
     QSqlQuery query(openedConnection(m_connection));
     const QString sql = u"DELETE FROM %1 WHERE rowid = ?"_s.arg(Database::quoted(m_table));
-    if (!run(query, sql, {m_rowIds[m_position]}, &m_errorMessage))
+    if (!run(query, sql, { m_rowIds[m_position] }, &m_errorMessage))
         return false;
     m_errorMessage.clear();
     return true;
@@ -302,9 +302,9 @@ void Database::migrate()
         return;
     for (RecordSet list = tables(); !list.atEnd(); list.next()) {
         const QString table = list.field(0).stringValue();
-        if (!query(u"SELECT 1 FROM pragma_table_info(?) WHERE name = 'fHandle' COLLATE NOCASE"_s, {table}).atEnd()
-            && !execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (\"fHandle\")"_s.arg(quoted(handleIndexName(table)),
-                                                                                 quoted(table)))) {
+        if (!query(u"SELECT 1 FROM pragma_table_info(?) WHERE name = 'fHandle' COLLATE NOCASE"_s, { table }).atEnd()
+            && !execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (\"fHandle\")"_s.arg(
+                quoted(handleIndexName(table)), quoted(table)))) {
             rollback();
             return;
         }
@@ -332,8 +332,8 @@ RecordSet Database::query(const QString &sql, const QVariantList &values)
     return read(sql, values, {}, {});
 }
 
-RecordSet Database::read(const QString &sql, const QVariantList &values, const QString &table,
-                         const QStringList &columns)
+RecordSet Database::read(
+    const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns)
 {
     RecordSet result;
     const QSqlDatabase db = openedConnection(m_connection);
@@ -365,19 +365,18 @@ RecordSet Database::read(const QString &sql, const QVariantList &values, const Q
     return result;
 }
 
-RecordSet Database::select(const QString &table, QStringList columns, const QString &matchColumn,
-                           const QVariant &value)
+RecordSet Database::select(const QString &table, QStringList columns, const QString &matchColumn, const QVariant &value)
 {
     // The driver drops double quotes from the names it reports, so the names come from the table.
     if (columns.isEmpty()) {
-        for (RecordSet info = query(u"SELECT name FROM pragma_table_info(?)"_s, {table}); !info.atEnd(); info.next())
+        for (RecordSet info = query(u"SELECT name FROM pragma_table_info(?)"_s, { table }); !info.atEnd(); info.next())
             columns << info.field(0).stringValue();
     }
     QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(table, columns), quoted(table));
     if (matchColumn.isEmpty())
         return read(sql, {}, table, columns);
     sql += u" WHERE %1 = ?"_s.arg(column(table, matchColumn));
-    return read(sql, {value}, table, columns);
+    return read(sql, { value }, table, columns);
 }
 
 RecordSet Database::tables()

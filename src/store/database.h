@@ -9,11 +9,13 @@
 
 // One value read from a record: text, boolean and picture readings that never fail (NULL reads
 // as empty text, false, no bytes).
-class DatabaseField
-{
+class DatabaseField {
 public:
     DatabaseField() = default;
-    explicit DatabaseField(QVariant value) : m_value(std::move(value)) { }
+    explicit DatabaseField(QVariant value)
+        : m_value(std::move(value))
+    {
+    }
 
     bool isNull() const { return m_value.isNull(); }
     const QVariant &value() const { return m_value; }
@@ -33,8 +35,7 @@ private:
 // A record set made by Database::selectAll/selectWhere knows its table and the row behind each
 // record, so it can change or delete the record it stands on; one from query() or tables() cannot.
 // It holds no engine resources: copies are cheap and may outlive the query (or the database).
-class RecordSet
-{
+class RecordSet {
 public:
     RecordSet() = default;
 
@@ -75,8 +76,7 @@ private:
 // Created unconnected; an unconnected database answers every query with an empty record set and
 // every statement with an error. Table and column names are always passed as quoted identifiers,
 // values always bound, so no name or value can change what a statement does.
-class Database
-{
+class Database {
 public:
     Database();
     ~Database();

@@ -18,8 +18,7 @@ MaskedPicture solid(QRgb colour, int size = 16, int maskGrey = 0)
 }
 
 // A category "Marks" in a fresh database, and a store whose generic icon is plain grey.
-struct Fixture
-{
+struct Fixture {
     Fixture()
     {
         CategoryList categories(temp.db);
@@ -41,7 +40,7 @@ struct Fixture
 
     TempDatabase temp;
     MaskedPicture generic = solid(qRgb(128, 128, 128));
-    BookmarkStore store{temp.db, generic};
+    BookmarkStore store { temp.db, generic };
 };
 
 } // namespace
@@ -57,11 +56,11 @@ TEST(BookmarkStore, DownloadStepsFillTheRow)
     EXPECT_EQ(row.field(u"fAddress"_s).stringValue(), u"http://example.com/a?b=1"_s);
     EXPECT_EQ(row.field(u"fProcessed"_s).value(), QVariant(u"False"_s));
     EXPECT_FALSE(row.field(u"fProcessed"_s).booleanValue());
-    for (const QString &unset : {u"fDomain"_s, u"fNote"_s, u"fFavicon"_s, u"fCustomIcon"_s, u"fVisists"_s})
+    for (const QString &unset : { u"fDomain"_s, u"fNote"_s, u"fFavicon"_s, u"fCustomIcon"_s, u"fVisists"_s })
         EXPECT_TRUE(row.field(unset).isNull()) << unset.toStdString();
 
     // Titles that look like numbers stay as written.
-    const PageFields page{u"007"_s, u"news, sport"_s, u"1.50"_s, u"http://example.com/"_s};
+    const PageFields page { u"007"_s, u"news, sport"_s, u"1.50"_s, u"http://example.com/"_s };
     ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"3000000001231"_s, page));
     const BookmarkDetails details = f.store.details(u"Marks"_s, u"3000000001231"_s);
     EXPECT_TRUE(details.found);
@@ -88,11 +87,11 @@ TEST(BookmarkStore, ARowDeletedMeanwhileIsSkipped)
 {
     Fixture f;
     ASSERT_TRUE(f.temp.connected);
-    EXPECT_FALSE(f.store.updatePage(u"Marks"_s, u"9"_s, {u"t"_s, {}, {}, {}}));
+    EXPECT_FALSE(f.store.updatePage(u"Marks"_s, u"9"_s, { u"t"_s, {}, {}, {} }));
     EXPECT_FALSE(f.store.storeIcon(u"Marks"_s, u"9"_s, {}, {}, false));
     EXPECT_FALSE(f.store.SaveMark(u"Marks"_s, u"9"_s, u"t"_s, u"a"_s, u"n"_s));
     EXPECT_FALSE(f.store.details(u"Marks"_s, u"9"_s).found);
-    EXPECT_EQ(f.store.DeleteMark(u"Marks"_s, {u"9"_s}), 0);
+    EXPECT_EQ(f.store.DeleteMark(u"Marks"_s, { u"9"_s }), 0);
     EXPECT_TRUE(f.store.list(u"Marks"_s).isEmpty());
 }
 
@@ -103,26 +102,26 @@ TEST(BookmarkStore, ListShowsStoredIconsOnlyWhenMarkedCustom)
     const MaskedPicture red = solid(qRgb(255, 0, 0));
     QImage tall(16, 10, QImage::Format_Grayscale8); // an icon shorter than the picture
     tall.fill(0);
-    const struct
-    {
+    const struct {
         QString handle;
         QVariant custom;
         QByteArray icon;
         QByteArray mask;
         bool generic;
     } cases[] = {
-        {u"1"_s, true, red.imagePng(), red.maskPng(), false},
-        {u"2"_s, false, red.imagePng(), red.maskPng(), true},
-        {u"3"_s, QVariant(), red.imagePng(), red.maskPng(), true},
-        {u"4"_s, u"True"_s, red.imagePng(), MaskedPicture(tall.convertToFormat(QImage::Format_ARGB32), tall).maskPng(),
-         false},
-        {u"5"_s, true, QByteArray("not a picture"), {}, true},
-        {u"6"_s, true, {}, {}, true},
+        { u"1"_s, true, red.imagePng(), red.maskPng(), false },
+        { u"2"_s, false, red.imagePng(), red.maskPng(), true },
+        { u"3"_s, QVariant(), red.imagePng(), red.maskPng(), true },
+        { u"4"_s, u"True"_s, red.imagePng(), MaskedPicture(tall.convertToFormat(QImage::Format_ARGB32), tall).maskPng(),
+            false },
+        { u"5"_s, true, QByteArray("not a picture"), {}, true },
+        { u"6"_s, true, {}, {}, true },
     };
     for (const auto &c : cases) {
         f.add(c.handle);
-        ASSERT_TRUE(f.temp.db.selectWhere(u"Marks"_s, u"fHandle"_s, c.handle)
-                        .update({{u"fCustomIcon"_s, c.custom}, {u"fFavicon"_s, c.icon}, {u"fFavimask"_s, c.mask}}));
+        ASSERT_TRUE(
+            f.temp.db.selectWhere(u"Marks"_s, u"fHandle"_s, c.handle)
+                .update({ { u"fCustomIcon"_s, c.custom }, { u"fFavicon"_s, c.icon }, { u"fFavimask"_s, c.mask } }));
     }
     const QList<BookmarkRow> rows = f.store.list(u"Marks"_s);
     ASSERT_EQ(rows.size(), std::size(cases));
@@ -141,7 +140,7 @@ TEST(BookmarkStore, ListingAgainDecodesNoIconAgain)
 {
     Fixture f;
     ASSERT_TRUE(f.temp.connected);
-    const MaskedPicture icons[] = {solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255))};
+    const MaskedPicture icons[] = { solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)) };
     for (int i = 0; i < 4; ++i) {
         const QString handle = QString::number(i);
         f.add(handle);
@@ -165,7 +164,7 @@ TEST(BookmarkStore, SaveMarkWritesOnlyTitleAddressAndNote)
     ASSERT_TRUE(f.temp.connected);
     f.add(u"11"_s);
     f.add(u"12"_s);
-    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"11"_s, {u"Old"_s, u"k1, k2"_s, u"desc"_s, u"http://d/"_s}));
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"11"_s, { u"Old"_s, u"k1, k2"_s, u"desc"_s, u"http://d/"_s }));
     ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"11"_s, u"New \"title\"; 'x'"_s, u"http://new/"_s, u"a note"_s));
     const BookmarkDetails saved = f.store.details(u"Marks"_s, u"11"_s);
     EXPECT_EQ(saved.title, u"New \"title\"; 'x'"_s);
@@ -183,15 +182,14 @@ TEST(BookmarkStore, DeleteMarkRemovesExactlyTheGivenRows)
     ASSERT_TRUE(f.temp.connected);
     for (int i = 1; i <= 7; ++i)
         f.add(QString::number(i));
-    const struct
-    {
+    const struct {
         QStringList remove;
         int deleted;
         QStringList left;
     } steps[] = {
-        {{u"2"_s, u"4"_s, u"7"_s}, 3, {u"1"_s, u"3"_s, u"5"_s, u"6"_s}},
-        {{u"4"_s, u"1"_s}, 1, {u"3"_s, u"5"_s, u"6"_s}}, // 4 is gone already
-        {{}, 0, {u"3"_s, u"5"_s, u"6"_s}},
+        { { u"2"_s, u"4"_s, u"7"_s }, 3, { u"1"_s, u"3"_s, u"5"_s, u"6"_s } },
+        { { u"4"_s, u"1"_s }, 1, { u"3"_s, u"5"_s, u"6"_s } }, // 4 is gone already
+        { {}, 0, { u"3"_s, u"5"_s, u"6"_s } },
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.remove.join(u',').toStdString());
@@ -205,16 +203,16 @@ TEST(BookmarkStore, TablesOfAnotherShapeOrMissingListNothing)
     Fixture f;
     ASSERT_TRUE(f.temp.connected);
     ASSERT_TRUE(f.temp.db.execute(u"CREATE TABLE Shaped (a, b)"_s));
-    ASSERT_TRUE(f.temp.db.insertRecord(u"Shaped"_s, {{u"a"_s, 1}}));
+    ASSERT_TRUE(f.temp.db.insertRecord(u"Shaped"_s, { { u"a"_s, 1 } }));
     CategoryList categories(f.temp.db);
     categories.DebriefCatz();
-    EXPECT_EQ(categories.names(), QStringList({u"Marks"_s, u"Shaped"_s}));
-    for (const QString &table : {u"Shaped"_s, u"Missing"_s}) {
+    EXPECT_EQ(categories.names(), QStringList({ u"Marks"_s, u"Shaped"_s }));
+    for (const QString &table : { u"Shaped"_s, u"Missing"_s }) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_TRUE(f.store.list(table).isEmpty());
         EXPECT_FALSE(f.store.details(table, u"1"_s).found);
         EXPECT_FALSE(f.store.SaveMark(table, u"1"_s, u"t"_s, u"a"_s, u"n"_s));
-        EXPECT_EQ(f.store.DeleteMark(table, {u"1"_s}), 0);
+        EXPECT_EQ(f.store.DeleteMark(table, { u"1"_s }), 0);
         EXPECT_FALSE(f.store.insertPlaceholder(table, u"1"_s, u"a"_s));
     }
     EXPECT_EQ(f.temp.db.selectAll(u"Shaped"_s).recordCount(), 1);
@@ -222,18 +220,17 @@ TEST(BookmarkStore, TablesOfAnotherShapeOrMissingListNothing)
 
 TEST(BookmarkStore, KeywordList)
 {
-    const struct
-    {
+    const struct {
         QString keywords;
         QStringList listed;
     } cases[] = {
-        {u"news, sport ,weather"_s, {u"news"_s, u"sport"_s, u"weather"_s}},
-        {u"news;sport;weather;"_s, {u"news"_s, u"sport"_s, u"weather"_s}},
-        {u"news;sport;weather"_s, {u"news"_s, u"sport"_s}},
-        {u"news"_s, {}},
-        {QString(), {}},
-        {u" a ; b,c "_s, {u"a ; b"_s, u"c"_s}}, // a comma wins over semicolons
-        {u"a,,b,"_s, {u"a"_s, QString(), u"b"_s, QString()}},
+        { u"news, sport ,weather"_s, { u"news"_s, u"sport"_s, u"weather"_s } },
+        { u"news;sport;weather;"_s, { u"news"_s, u"sport"_s, u"weather"_s } },
+        { u"news;sport;weather"_s, { u"news"_s, u"sport"_s } },
+        { u"news"_s, {} },
+        { QString(), {} },
+        { u" a ; b,c "_s, { u"a ; b"_s, u"c"_s } }, // a comma wins over semicolons
+        { u"a,,b,"_s, { u"a"_s, QString(), u"b"_s, QString() } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.keywords.toStdString());
@@ -243,10 +240,9 @@ TEST(BookmarkStore, KeywordList)
 
 TEST(BookmarkStore, ToolRelayDispatchesOnCaptions)
 {
-    const QStringList captions = {u"Add Bookmark"_s, u"INFO"_s, u"delete"_s, u"Make Favorite"_s, u"Update"_s};
-    const ToolAction expected[] = {ToolAction::None,          ToolAction::AddBookmark, ToolAction::Info,
-                                   ToolAction::Delete,        ToolAction::None,        ToolAction::None,
-                                   ToolAction::None};
+    const QStringList captions = { u"Add Bookmark"_s, u"INFO"_s, u"delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const ToolAction expected[] = { ToolAction::None, ToolAction::AddBookmark, ToolAction::Info, ToolAction::Delete,
+        ToolAction::None, ToolAction::None, ToolAction::None };
     for (int button = 0; button <= 6; ++button) {
         SCOPED_TRACE(button);
         EXPECT_EQ(BookmarkStore::ToolRelay(captions, button), expected[button]);

@@ -31,11 +31,26 @@ TEST(CategoryList, NewTableHasTheFullSchemaInOrder)
     EXPECT_EQ(alert, QString());
 
     const QStringList expected = {
-        u"fTitle Binary"_s,       u"fAddress VarChar"_s,    u"fDomain VarChar"_s,     u"fNote VarChar"_s,
-        u"fUsername VarChar"_s,   u"fPassword VarChar"_s,   u"fFavicon Binary"_s,     u"fFavimask Binary"_s,
-        u"fCustomIcon Boolean"_s, u"fLocked Boolean"_s,     u"fUpdate Boolen"_s,      u"fProcessed Boolean"_s,
-        u"fVisists Integer"_s,    u"fColor Integer"_s,      u"fAccessed Timestamp"_s, u"fModified Timestamp"_s,
-        u"fCreated Timestamp"_s,  u"fIPAddress VarChar"_s,  u"fHandle VarChar"_s,     u"fKeywords VarChar"_s,
+        u"fTitle Binary"_s,
+        u"fAddress VarChar"_s,
+        u"fDomain VarChar"_s,
+        u"fNote VarChar"_s,
+        u"fUsername VarChar"_s,
+        u"fPassword VarChar"_s,
+        u"fFavicon Binary"_s,
+        u"fFavimask Binary"_s,
+        u"fCustomIcon Boolean"_s,
+        u"fLocked Boolean"_s,
+        u"fUpdate Boolen"_s,
+        u"fProcessed Boolean"_s,
+        u"fVisists Integer"_s,
+        u"fColor Integer"_s,
+        u"fAccessed Timestamp"_s,
+        u"fModified Timestamp"_s,
+        u"fCreated Timestamp"_s,
+        u"fIPAddress VarChar"_s,
+        u"fHandle VarChar"_s,
+        u"fKeywords VarChar"_s,
         u"fDescription VarChar"_s,
     };
     // The engine reports the types it knows in capitals ("INTEGER"); the schema keeps them as written.
@@ -46,32 +61,31 @@ TEST(CategoryList, NewTableHasTheFullSchemaInOrder)
     EXPECT_EQ(columns.join(u',').remove(u"INTEGER"_s), expected.join(u',').remove(u"Integer"_s));
     EXPECT_EQ(CategoryList::columnList(), expected.join(u','));
     EXPECT_EQ(temp.db.query(u"SELECT sql FROM sqlite_master WHERE name = 'Reading'"_s).field(0).stringValue(),
-              u"CREATE TABLE \"Reading\" ("_s + expected.join(u',') + u')');
+        u"CREATE TABLE \"Reading\" ("_s + expected.join(u',') + u')');
 
     // The handle index comes with the table and is no category.
     RecordSet index = temp.db.query(u"SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ?"_s,
-                                    {Database::handleIndexName(u"Reading"_s)});
+        { Database::handleIndexName(u"Reading"_s) });
     EXPECT_EQ(index.field(0).stringValue(), u"Reading"_s);
-    EXPECT_EQ(list.names(), QStringList{u"Reading"_s});
+    EXPECT_EQ(list.names(), QStringList { u"Reading"_s });
 }
 
 TEST(CategoryList, TableNameRule)
 {
-    const struct
-    {
+    const struct {
         QString category;
         QString table;
     } cases[] = {
-        {u"Rock And Roll"_s, u"RockRoll"_s},
-        {u"Cats and Dogs"_s, u"CatsDogs"_s},
-        {u"Sand Castles"_s, u"SandCastles"_s},
-        {u"Handy And Co"_s, u"HyCo"_s},
-        {u"BANDS AND FANS"_s, u"BSFANS"_s},
-        {u"Andante"_s, u"Andante"_s},
-        {u"Sand,And;Co"_s, u"Sand,And;Co"_s},
-        {u" Tab\tbed "_s, u"Tab\tbed"_s},
-        {u"Café Crème"_s, u"CaféCrème"_s},
-        {u"  "_s, QString()},
+        { u"Rock And Roll"_s, u"RockRoll"_s },
+        { u"Cats and Dogs"_s, u"CatsDogs"_s },
+        { u"Sand Castles"_s, u"SandCastles"_s },
+        { u"Handy And Co"_s, u"HyCo"_s },
+        { u"BANDS AND FANS"_s, u"BSFANS"_s },
+        { u"Andante"_s, u"Andante"_s },
+        { u"Sand,And;Co"_s, u"Sand,And;Co"_s },
+        { u" Tab\tbed "_s, u"Tab\tbed"_s },
+        { u"Café Crème"_s, u"CaféCrème"_s },
+        { u"  "_s, QString() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.category.toStdString());
@@ -85,21 +99,20 @@ TEST(CategoryList, UnusualNamesBecomeExactlyTheirTableOrFailWithAMessage)
     ASSERT_TRUE(temp.connected);
     CategoryList list(temp.db);
     list.Initialize(u"Keep"_s);
-    const struct
-    {
+    const struct {
         QString category;
         QString table;
         bool made;
     } cases[] = {
-        {u"Say \"Hi\""_s, u"Say\"Hi\""_s, true},
-        {u"x\"); DROP TABLE Keep; --"_s, u"x\");DROPTABLEKeep;--"_s, true},
-        {u"[Bracket]s;"_s, u"[Bracket]s;"_s, true},
-        {u"Ünïcödé 書签 ☆"_s, u"Ünïcödé書签☆"_s, true},
-        {u"Rock AND roll"_s, u"Rockroll"_s, true},
-        {u"sqlite_master"_s, u"sqlite_master"_s, false}, // names the engine keeps for itself
-        {u"   "_s, QString(), false},
+        { u"Say \"Hi\""_s, u"Say\"Hi\""_s, true },
+        { u"x\"); DROP TABLE Keep; --"_s, u"x\");DROPTABLEKeep;--"_s, true },
+        { u"[Bracket]s;"_s, u"[Bracket]s;"_s, true },
+        { u"Ünïcödé 書签 ☆"_s, u"Ünïcödé書签☆"_s, true },
+        { u"Rock AND roll"_s, u"Rockroll"_s, true },
+        { u"sqlite_master"_s, u"sqlite_master"_s, false }, // names the engine keeps for itself
+        { u"   "_s, QString(), false },
     };
-    QStringList expected = {u"Keep"_s};
+    QStringList expected = { u"Keep"_s };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.category.toStdString());
         QString alert;
@@ -115,7 +128,7 @@ TEST(CategoryList, UnusualNamesBecomeExactlyTheirTableOrFailWithAMessage)
     }
     // Every table made is a full category table.
     for (const QString &table : expected)
-        EXPECT_EQ(temp.db.query(u"SELECT count(*) FROM pragma_table_info(?)"_s, {table}).field(0).integerValue(), 21);
+        EXPECT_EQ(temp.db.query(u"SELECT count(*) FROM pragma_table_info(?)"_s, { table }).field(0).integerValue(), 21);
 }
 
 TEST(CategoryList, ATakenNameShowsTheEnginesMessageAndKeepsTheTable)
@@ -123,37 +136,36 @@ TEST(CategoryList, ATakenNameShowsTheEnginesMessageAndKeepsTheTable)
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     CategoryList list(temp.db);
-    ASSERT_TRUE(makeCategories(list, {u"RockRoll"_s, u"Jazz"_s}).isEmpty());
-    ASSERT_TRUE(temp.db.insertRecord(u"RockRoll"_s, {{u"fHandle"_s, u"1"_s}}));
+    ASSERT_TRUE(makeCategories(list, { u"RockRoll"_s, u"Jazz"_s }).isEmpty());
+    ASSERT_TRUE(temp.db.insertRecord(u"RockRoll"_s, { { u"fHandle"_s, u"1"_s } }));
     list.select(1);
 
     QString alert;
     EXPECT_EQ(list.Initialize(u"Rock And Roll"_s, &alert), u"RockRoll"_s);
     EXPECT_EQ(alert, u"table \"RockRoll\" already exists\rRockRoll"_s);
-    EXPECT_EQ(list.names(), QStringList({u"RockRoll"_s, u"Jazz"_s}));
+    EXPECT_EQ(list.names(), QStringList({ u"RockRoll"_s, u"Jazz"_s }));
     EXPECT_EQ(list.selected(), 1);
     EXPECT_EQ(temp.db.selectAll(u"RockRoll"_s).recordCount(), 1);
 }
 
 TEST(CategoryList, DroppingKeepsTheRowBeforeSelected)
 {
-    const struct
-    {
+    const struct {
         int drop;
         QStringList left;
         int selected;
     } cases[] = {
-        {0, {u"B"_s, u"C"_s}, 0},
-        {1, {u"A"_s, u"C"_s}, 0},
-        {2, {u"A"_s, u"B"_s}, 1},
-        {-1, {u"A"_s, u"B"_s, u"C"_s}, -1},
+        { 0, { u"B"_s, u"C"_s }, 0 },
+        { 1, { u"A"_s, u"C"_s }, 0 },
+        { 2, { u"A"_s, u"B"_s }, 1 },
+        { -1, { u"A"_s, u"B"_s, u"C"_s }, -1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drop);
         TempDatabase temp;
         ASSERT_TRUE(temp.connected);
         CategoryList list(temp.db);
-        makeCategories(list, {u"A"_s, u"B"_s, u"C"_s});
+        makeCategories(list, { u"A"_s, u"B"_s, u"C"_s });
         list.select(c.drop);
         list.dropSelected();
         EXPECT_EQ(list.names(), c.left);
@@ -168,7 +180,7 @@ TEST(CategoryList, DroppingTheLastCategoryLeavesNothingSelected)
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     CategoryList list(temp.db);
-    makeCategories(list, {u"Only"_s});
+    makeCategories(list, { u"Only"_s });
     list.select(0);
     list.dropSelected();
     EXPECT_TRUE(list.names().isEmpty());
@@ -181,7 +193,7 @@ TEST(CategoryList, RebuildSelectsTheSameRowIndexAgain)
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     CategoryList list(temp.db);
-    makeCategories(list, {u"A"_s, u"B"_s});
+    makeCategories(list, { u"A"_s, u"B"_s });
     EXPECT_TRUE(list.select(1));
     EXPECT_EQ(list.listedTable(), u"B"_s);
     EXPECT_FALSE(list.select(1)) << "already listed";
@@ -189,7 +201,7 @@ TEST(CategoryList, RebuildSelectsTheSameRowIndexAgain)
     // Another program drops A: row 1 now holds another table, or none.
     ASSERT_TRUE(temp.db.execute(u"DROP TABLE \"A\""_s));
     list.Initialize(u"C"_s);
-    EXPECT_EQ(list.names(), QStringList({u"B"_s, u"C"_s}));
+    EXPECT_EQ(list.names(), QStringList({ u"B"_s, u"C"_s }));
     EXPECT_EQ(list.selected(), 1);
     EXPECT_EQ(list.listedTable(), u"C"_s);
     ASSERT_TRUE(temp.db.execute(u"DROP TABLE \"C\""_s));
@@ -206,12 +218,12 @@ TEST(CategoryList, GetCategoryMakesUntitledOnlyWhenThereIsNone)
     QString alert;
     EXPECT_EQ(list.GetCategory(&alert), u"Untitled"_s);
     EXPECT_EQ(alert, QString());
-    EXPECT_EQ(list.names(), QStringList{u"Untitled"_s});
+    EXPECT_EQ(list.names(), QStringList { u"Untitled"_s });
     list.select(0);
     EXPECT_EQ(list.GetCategory(&alert), u"Untitled"_s);
     EXPECT_EQ(alert, QString()) << "nothing created the second time";
 
-    makeCategories(list, {u"Work"_s});
+    makeCategories(list, { u"Work"_s });
     list.select(1);
     EXPECT_EQ(list.GetCategory(), u"Work"_s);
     list.select(-1);
@@ -237,11 +249,11 @@ TEST(CategoryList, AFailedCreationInsideALargerTransactionUndoesOnlyItself)
     CategoryList list(temp.db);
     ASSERT_TRUE(temp.db.transaction());
     list.Initialize(u"Imported"_s);
-    ASSERT_TRUE(temp.db.insertRecord(u"Imported"_s, {{u"fHandle"_s, u"1"_s}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"Imported"_s, { { u"fHandle"_s, u"1"_s } }));
     QString alert;
     list.Initialize(u"Imported"_s, &alert);
     EXPECT_FALSE(alert.isEmpty());
     ASSERT_TRUE(temp.db.commit());
-    EXPECT_EQ(tableNames(temp.db), QStringList{u"Imported"_s});
+    EXPECT_EQ(tableNames(temp.db), QStringList { u"Imported"_s });
     EXPECT_EQ(temp.db.selectAll(u"Imported"_s).recordCount(), 1);
 }

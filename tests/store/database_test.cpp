@@ -70,10 +70,10 @@ TEST(Database, UnconnectedAnswersEmptyRecordSetsAndErrors)
     EXPECT_TRUE(db.error());
     EXPECT_TRUE(db.tables().atEnd());
     EXPECT_TRUE(db.selectAll(u"t"_s).atEnd());
-    EXPECT_FALSE(db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    EXPECT_FALSE(db.insertRecord(u"t"_s, { { u"a"_s, 1 } }));
     EXPECT_FALSE(db.commit());
     RecordSet none;
-    EXPECT_FALSE(none.update({{u"a"_s, 1}}));
+    EXPECT_FALSE(none.update({ { u"a"_s, 1 } }));
     EXPECT_FALSE(none.deleteRecord());
 }
 
@@ -81,15 +81,14 @@ TEST(Database, StatementsReportTheEnginesMessage)
 {
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
-    struct Case
-    {
+    struct Case {
         QString sql;
         QString message;
     } const cases[] = {
-        {u"DROP TABLE \"Nowhere\""_s, u"no such table: Nowhere"_s},
-        {u"CREATE TABLE \"Same\" (a)"_s, {}},
-        {u"CREATE TABLE \"Same\" (a)"_s, u"table \"Same\" already exists"_s},
-        {u"SELEKT 1"_s, u"near \"SELEKT\": syntax error"_s},
+        { u"DROP TABLE \"Nowhere\""_s, u"no such table: Nowhere"_s },
+        { u"CREATE TABLE \"Same\" (a)"_s, {} },
+        { u"CREATE TABLE \"Same\" (a)"_s, u"table \"Same\" already exists"_s },
+        { u"SELEKT 1"_s, u"near \"SELEKT\": syntax error"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
@@ -104,23 +103,23 @@ TEST(Database, QuotedNamesAreOnlyNames)
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE Keep (a)"_s));
-    const QString hostile[] = {u"x\"; DROP TABLE Keep; --"_s, u"a\"\"b"_s, u"[br];acket's"_s};
+    const QString hostile[] = { u"x\"; DROP TABLE Keep; --"_s, u"a\"\"b"_s, u"[br];acket's"_s };
     for (const QString &name : hostile) {
         SCOPED_TRACE(name.toStdString());
         const QString column = name + u"col"_s;
         ASSERT_TRUE(temp.db.execute(u"CREATE TABLE %1 (%2)"_s.arg(Database::quoted(name), Database::quoted(column))))
             << temp.db.errorMessage().toStdString();
-        ASSERT_TRUE(temp.db.insertRecord(name, {{column, name}}));
+        ASSERT_TRUE(temp.db.insertRecord(name, { { column, name } }));
         RecordSet rows = temp.db.selectWhere(name, column, name);
         ASSERT_EQ(rows.recordCount(), 1);
         EXPECT_EQ(rows.fieldName(0), column);
         EXPECT_EQ(rows.field(column).stringValue(), name);
-        EXPECT_TRUE(rows.update({{column, u"changed"_s}}));
+        EXPECT_TRUE(rows.update({ { column, u"changed"_s } }));
         EXPECT_EQ(temp.db.selectAll(name).field(0).stringValue(), u"changed"_s);
         EXPECT_TRUE(rows.deleteRecord());
         EXPECT_TRUE(temp.db.selectAll(name).atEnd());
     }
-    EXPECT_EQ(tableNames(temp.db), QStringList({u"Keep"_s, hostile[0], hostile[1], hostile[2]}));
+    EXPECT_EQ(tableNames(temp.db), QStringList({ u"Keep"_s, hostile[0], hostile[1], hostile[2] }));
 }
 
 TEST(Database, AnUnknownColumnIsAnErrorNotAText)
@@ -129,10 +128,10 @@ TEST(Database, AnUnknownColumnIsAnErrorNotAText)
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
-    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 1 } }));
     EXPECT_TRUE(temp.db.selectWhere(u"t"_s, u"fHandle"_s, u"fHandle"_s).atEnd());
     EXPECT_EQ(temp.db.errorMessage(), u"no such column: t.fHandle"_s);
-    EXPECT_TRUE(temp.db.selectAll(u"t"_s, {u"a"_s, u"fTitle"_s}).atEnd());
+    EXPECT_TRUE(temp.db.selectAll(u"t"_s, { u"a"_s, u"fTitle"_s }).atEnd());
     EXPECT_TRUE(temp.db.error());
 }
 
@@ -142,9 +141,9 @@ TEST(Database, RecordSetsReadAndChangeTheirRows)
     ASSERT_TRUE(temp.connected);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (name VarChar, flag Boolean, pic Binary)"_s));
     const QVariantMap rows[] = {
-        {{u"name"_s, u"one"_s}, {u"flag"_s, true}, {u"pic"_s, QByteArray("\x89PNG\0x", 6)}},
-        {{u"name"_s, u"two"_s}, {u"flag"_s, u"False"_s}},
-        {{u"name"_s, u"three"_s}, {u"flag"_s, u"TRUE"_s}},
+        { { u"name"_s, u"one"_s }, { u"flag"_s, true }, { u"pic"_s, QByteArray("\x89PNG\0x", 6) } },
+        { { u"name"_s, u"two"_s }, { u"flag"_s, u"False"_s } },
+        { { u"name"_s, u"three"_s }, { u"flag"_s, u"TRUE"_s } },
         {},
     };
     for (const QVariantMap &row : rows)
@@ -164,14 +163,14 @@ TEST(Database, RecordSetsReadAndChangeTheirRows)
     EXPECT_TRUE(set.field(u"pic"_s).pictureValue().isEmpty());
     set.next();
     EXPECT_TRUE(set.field(u"flag"_s).booleanValue());
-    ASSERT_TRUE(set.update({{u"name"_s, u"drei"_s}, {u"flag"_s, false}}));
+    ASSERT_TRUE(set.update({ { u"name"_s, u"drei"_s }, { u"flag"_s, false } }));
     EXPECT_EQ(set.field(u"name"_s).stringValue(), u"drei"_s);
     set.next();
     EXPECT_EQ(set.field(u"name"_s).stringValue(), QString()); // NULL reads as empty text
-    EXPECT_FALSE(set.field(u"flag"_s).booleanValue());          // and as false
+    EXPECT_FALSE(set.field(u"flag"_s).booleanValue()); // and as false
     EXPECT_TRUE(set.field(u"missing"_s).isNull());
     ASSERT_TRUE(set.deleteRecord());
-    EXPECT_FALSE(set.update({{u"name"_s, u"gone"_s}})) << "the row was deleted";
+    EXPECT_FALSE(set.update({ { u"name"_s, u"gone"_s } })) << "the row was deleted";
     set.next();
     EXPECT_TRUE(set.atEnd());
     EXPECT_TRUE(set.field(0).isNull());
@@ -181,7 +180,7 @@ TEST(Database, RecordSetsReadAndChangeTheirRows)
     EXPECT_FALSE(again.field(u"flag"_s).booleanValue());
     EXPECT_EQ(temp.db.selectAll(u"t"_s).recordCount(), 3);
 
-    RecordSet readOnly = temp.db.query(u"SELECT name FROM t WHERE name = ?"_s, {u"two"_s});
+    RecordSet readOnly = temp.db.query(u"SELECT name FROM t WHERE name = ?"_s, { u"two"_s });
     EXPECT_EQ(readOnly.field(0).stringValue(), u"two"_s);
     EXPECT_FALSE(readOnly.deleteRecord());
 }
@@ -192,16 +191,16 @@ TEST(Database, TransactionsGroupChangesUntilCommit)
     ASSERT_TRUE(temp.connected);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
     ASSERT_TRUE(temp.db.transaction());
-    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 1 } }));
     ASSERT_TRUE(temp.db.rollback());
     ASSERT_TRUE(temp.db.transaction());
-    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 2}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 2 } }));
     // An inner transaction ends on its own.
     ASSERT_TRUE(temp.db.transaction());
-    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 3}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 3 } }));
     ASSERT_TRUE(temp.db.rollback());
     ASSERT_TRUE(temp.db.transaction());
-    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, {{u"a"_s, 4}}));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 4 } }));
     ASSERT_TRUE(temp.db.commit());
     ASSERT_TRUE(temp.db.commit());
     EXPECT_TRUE(temp.db.commit()) << "nothing open: nothing to do";
@@ -212,7 +211,7 @@ TEST(Database, TransactionsGroupChangesUntilCommit)
     QList<qint64> values;
     for (RecordSet rows = other.selectAll(u"t"_s); !rows.atEnd(); rows.next())
         values << rows.field(0).integerValue();
-    EXPECT_EQ(values, QList<qint64>({2, 4}));
+    EXPECT_EQ(values, QList<qint64>({ 2, 4 }));
 }
 
 TEST(Database, EachObjectHasItsOwnConnection)
@@ -224,7 +223,7 @@ TEST(Database, EachObjectHasItsOwnConnection)
         TempDatabase b;
         EXPECT_NE(a.db.connectionName(), b.db.connectionName());
         ASSERT_TRUE(a.db.execute(u"CREATE TABLE t (a)"_s));
-        ASSERT_TRUE(a.db.insertRecord(u"t"_s, {{u"a"_s, 1}}));
+        ASSERT_TRUE(a.db.insertRecord(u"t"_s, { { u"a"_s, 1 } }));
         kept = a.db.selectAll(u"t"_s);
         EXPECT_TRUE(b.db.tables().atEnd());
     }
@@ -253,5 +252,5 @@ TEST(Database, AnOlderFileGetsTheHandleIndexOnConnect)
     RecordSet indexes = db.query(u"SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"_s);
     ASSERT_EQ(indexes.recordCount(), 1);
     EXPECT_EQ(indexes.field(0).stringValue(), Database::handleIndexName(u"Old"_s));
-    EXPECT_EQ(tableNames(db), QStringList({u"Old"_s, u"Other"_s}));
+    EXPECT_EQ(tableNames(db), QStringList({ u"Old"_s, u"Other"_s }));
 }

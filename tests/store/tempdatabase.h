@@ -7,8 +7,7 @@
 #include <ostream>
 
 // A connected database in a new file of its own temporary folder.
-struct TempDatabase
-{
+struct TempDatabase {
     explicit TempDatabase(const QString &name = QStringLiteral("Bookmarks.rsd"))
     {
         db.setFile(dir.filePath(name));

@@ -152,13 +152,13 @@ void LoopbackServer::send(Connection *connection, const Reply &reply, bool keepA
     QTcpSocket *socket = connection->socket;
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_bytesSent += socket->write(head);
+    socket->write(head);
     if (reply.endless) {
         connection->endless = true; // and busy stays set: this connection answers nothing else
         feedEndless(connection);
         return;
     }
-    m_bytesSent += socket->write(reply.body);
+    socket->write(reply.body);
     if (!keepAlive) {
         socket->disconnectFromHost();
         return;
@@ -174,5 +174,5 @@ void LoopbackServer::feedEndless(Connection *connection)
         || socket->bytesToWrite() >= endlessChunk)
         return;
     static const QByteArray chunk(endlessChunk, 'x');
-    m_bytesSent += socket->write(chunk);
+    socket->write(chunk);
 }

@@ -65,7 +65,6 @@ public:
     int requestCount(const QByteArray &path) const;
     int openConnections() const { return m_open; }
     int maxOpenConnections() const { return m_maxOpen; }
-    qint64 bytesSent() const { return m_bytesSent; }
 
 private:
     struct Connection;
@@ -82,5 +81,4 @@ private:
     QList<Request> m_requests;
     int m_open = 0;
     int m_maxOpen = 0;
-    qint64 m_bytesSent = 0;
 };

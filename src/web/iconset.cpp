@@ -94,6 +94,80 @@ const char *imageFormatOf(QByteArrayView data)
     return nullptr;
 }
 
+// 2^bits entries of blue, green, red and a reserved byte.
+QList<QRgb> readPalette(ByteStream &stream, int bits)
+{
+    QList<QRgb> palette;
+    palette.reserve(1 << bits);
+    for (int i = 0; i < 1 << bits; ++i) {
+        const int blue = stream.readU8();
+        const int green = stream.readU8();
+        const int red = stream.readU8();
+        stream.readU8();
+        palette.append(IconSet::BGR(blue, green, red));
+    }
+    return palette;
+}
+
+QRgb readPixel(ByteStream &stream, int bits, const QList<QRgb> &palette, PackedRow &indices, uchar *grey)
+{
+    switch (bits) {
+    case 16:
+        return IconSet::ColorFrom16Bit(stream.readU16());
+    case 24:
+    case 32: {
+        const int blue = stream.readU8();
+        const int green = stream.readU8();
+        const int red = stream.readU8();
+        if (bits == 32)
+            *grey = uchar(255 - stream.readU8());
+        return IconSet::BGR(blue, green, red);
+    }
+    default:
+        return palette[indices.next()];
+    }
+}
+
+// The colour rows, bottom row first; 32-bit pixels also give their mask level.
+void readPixels(ByteStream &stream, int bits, const QList<QRgb> &palette, QImage &image, QImage &mask)
+{
+    const qint64 start = stream.pos();
+    const qint64 stride = rowBytes(image.width(), bits);
+    for (int row = 0; row < image.height(); ++row) {
+        const int y = image.height() - 1 - row;
+        stream.seek(start + row * stride);
+        auto *pixel = reinterpret_cast<QRgb *>(image.scanLine(y));
+        uchar *grey = mask.scanLine(y);
+        PackedRow indices(stream, bits);
+        for (int x = 0; x < image.width(); ++x)
+            pixel[x] = readPixel(stream, bits, palette, indices, grey + x);
+    }
+}
+
+// The 1-bit mask rows, bottom row first: bit 1 is transparent.
+void readAndMask(ByteStream &stream, QImage &mask)
+{
+    const qint64 start = stream.pos();
+    const qint64 stride = rowBytes(mask.width(), 1);
+    for (int row = 0; row < mask.height(); ++row) {
+        stream.seek(start + row * stride);
+        uchar *grey = mask.scanLine(mask.height() - 1 - row);
+        PackedRow bits(stream, 1);
+        for (int x = 0; x < mask.width(); ++x)
+            grey[x] = bits.next() ? 255 : 0;
+    }
+}
+
+bool allOpaque(const QImage &mask)
+{
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar *grey = mask.constScanLine(y);
+        if (std::any_of(grey, grey + mask.width(), [](uchar level) { return level != 0; }))
+            return false;
+    }
+    return true;
+}
+
 // Splits an image with an alpha channel into an opaque picture and its grey mask.
 MaskedPicture splitAlpha(const QImage &image, bool *translucent)
 {
@@ -171,74 +245,22 @@ void IconSet::ParseICOEntry(QByteArrayView entry)
         return;
     if (!admits(width, height))
         return;
-
-    stream.seek(InfoHeaderSize);
-    QList<QRgb> palette;
-    if (bits <= 8) {
-        palette.reserve(1 << bits);
-        for (int i = 0; i < 1 << bits; ++i) {
-            const int blue = stream.readU8();
-            const int green = stream.readU8();
-            const int red = stream.readU8();
-            stream.readU8();
-            palette.append(BGR(blue, green, red));
-        }
-    }
-
     QImage image(width, height, QImage::Format_ARGB32);
     QImage mask(width, height, QImage::Format_Grayscale8);
     if (image.isNull() || mask.isNull())
         return;
-    mask.fill(0);
-    const qint64 pixelStart = stream.pos();
-    const qint64 stride = rowBytes(width, bits);
-    for (int row = 0; row < height; ++row) {
-        const int y = height - 1 - row; // bottom row first
-        stream.seek(pixelStart + row * stride);
-        auto *pixel = reinterpret_cast<QRgb *>(image.scanLine(y));
-        uchar *grey = mask.scanLine(y);
-        PackedRow indices(stream, qMin(bits, 8));
-        for (int x = 0; x < width; ++x) {
-            switch (bits) {
-            case 16:
-                pixel[x] = ColorFrom16Bit(stream.readU16());
-                break;
-            case 24:
-            case 32: {
-                const int blue = stream.readU8();
-                const int green = stream.readU8();
-                const int red = stream.readU8();
-                pixel[x] = BGR(blue, green, red);
-                if (bits == 32)
-                    grey[x] = uchar(255 - stream.readU8());
-                break;
-            }
-            default:
-                pixel[x] = palette[indices.next()];
-            }
-        }
-    }
 
+    stream.seek(InfoHeaderSize);
+    const QList<QRgb> palette = bits <= 8 ? readPalette(stream, bits) : QList<QRgb>();
+    const qint64 pixelStart = stream.pos();
+    readPixels(stream, bits, palette, image, mask);
     // A 32-bit entry whose alpha is 255 everywhere takes its transparency from the 1-bit mask.
-    bool fromAlpha = false;
-    if (bits == 32) {
-        for (int y = 0; y < height && !fromAlpha; ++y) {
-            const uchar *grey = mask.constScanLine(y);
-            fromAlpha = std::any_of(grey, grey + width, [](uchar level) { return level != 0; });
-        }
-    }
+    const bool fromAlpha = bits == 32 && !allOpaque(mask);
     if (!fromAlpha) {
-        const qint64 maskStart = pixelStart + height * stride;
-        const qint64 maskStride = rowBytes(width, 1);
-        for (int row = 0; row < height; ++row) {
-            stream.seek(maskStart + row * maskStride);
-            uchar *grey = mask.scanLine(height - 1 - row);
-            PackedRow bitsOfRow(stream, 1);
-            for (int x = 0; x < width; ++x)
-                grey[x] = bitsOfRow.next() ? 255 : 0;
-        }
+        stream.seek(pixelStart + height * rowBytes(width, bits));
+        readAndMask(stream, mask);
     }
-    append(MaskedPicture(image, mask), bits, fromAlpha ? 8 : 1, bits <= 8 ? palette : QList<QRgb>());
+    append(MaskedPicture(image, mask), bits, fromAlpha ? 8 : 1, palette);
 }
 
 // Whole PNG, GIF or JPEG images, as ICO entries or as the whole body, go through Qt's readers; the
@@ -291,8 +313,8 @@ MaskedPicture IconSet::Favicon() const
     }
     if (choice->Width() == 16)
         return choice->Bitmap();
-    // The colour is scaled without its mask, and the mask on its own, so that transparent pixels
-    // still lend their colour to the edges they border.
+    // Colour and mask are scaled each on its own: the whole colour image is scaled, and the scaled
+    // mask decides how much of it shows.
     return choice->Bitmap().scaled(16);
 }
 

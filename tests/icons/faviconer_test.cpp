@@ -13,6 +13,7 @@
 #include "support/loopbackserver.h"
 #include "web/downloader.h"
 #include "web/faviconer.h"
+#include "web/httpclient.h"
 #include "web/iconset.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -198,4 +199,20 @@ TEST_F(FaviconerTest, AnIconWithoutAnswerWritesNothing)
     EXPECT_FALSE(row.custom);
     EXPECT_TRUE(row.icon.isEmpty());
     EXPECT_TRUE(row.mask.isEmpty());
+}
+
+TEST_F(FaviconerTest, SkipsARowDeletedWhileItsIconWasOnTheWay)
+{
+    m_server.route("/favicon.ico", { .body = corpusFile(u"trac.ico"_s), .delayMs = 200 });
+    QObject::connect(&m_downloader, &Downloader::pageHandled,
+        [this](int tag) { EXPECT_EQ(m_store.DeleteMark(m_table, { m_downloader.Dropped().at(tag).handle }), 1); });
+    const int tag = m_downloader.Download(m_server.url(u"/page"_s), m_table);
+    // The icon's answer has been handled once its request is gone.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_server.requestCount("/favicon.ico") == 1 && m_faviconer.findChildren<HttpRequest *>().isEmpty();
+        },
+        10'000));
+    EXPECT_FALSE(m_ended.contains(tag));
+    EXPECT_FALSE(stored(tag).exists);
 }

@@ -12,13 +12,6 @@ namespace {
 
 const QString Handle = u"fHandle"_s;
 
-// fTitle is declared "Binary", which gives it numeric affinity: a title such as "007" or "1.50"
-// written as text would come back as a number. Written as UTF-8 bytes it stays as it was.
-QByteArray titleBytes(const QString &title)
-{
-    return title.toUtf8();
-}
-
 // A stored mask may be smaller than its picture (an icon shorter than the picture); it covers the
 // top left corner, and the rest of the picture stays transparent.
 QImage maskFor(const QImage &image, const QImage &mask)
@@ -93,8 +86,7 @@ bool BookmarkStore::updateRow(const QString &table, const QString &handle, const
 bool BookmarkStore::SaveMark(
     const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note)
 {
-    return updateRow(
-        table, handle, { { u"fTitle"_s, titleBytes(title) }, { u"fAddress"_s, address }, { u"fNote"_s, note } });
+    return updateRow(table, handle, { { u"fTitle"_s, title }, { u"fAddress"_s, address }, { u"fNote"_s, note } });
 }
 
 int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
@@ -119,15 +111,15 @@ bool BookmarkStore::insertPlaceholder(const QString &table, const QString &handl
 {
     return m_db.insertRecord(table,
                { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
-                   { u"fTitle"_s, titleBytes(PlaceholderTitle) } })
+                   { u"fTitle"_s, PlaceholderTitle } })
         && m_db.commit();
 }
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
 {
     return updateRow(table, handle,
-        { { u"fTitle"_s, titleBytes(page.title) }, { u"fKeywords"_s, page.keywords },
-            { u"fDescription"_s, page.description }, { u"fDomain"_s, page.domain } });
+        { { u"fTitle"_s, page.title }, { u"fKeywords"_s, page.keywords }, { u"fDescription"_s, page.description },
+            { u"fDomain"_s, page.domain } });
 }
 
 bool BookmarkStore::storeIcon(

@@ -71,6 +71,30 @@ QString columnList(const QString &table, const QStringList &columns)
     return references.join(u", ");
 }
 
+// Whether a column of this declared type turns a text that reads as a number into that number
+// (SQLite's numeric, integer and real affinities), so that "007" would come back as 7.
+bool convertsText(const QString &declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(u"INT"))
+        return true;
+    return !(type.isEmpty() || type.contains(u"CHAR") || type.contains(u"CLOB") || type.contains(u"TEXT")
+        || type.contains(u"BLOB"));
+}
+
+// A value as it can be stored unchanged: a text that such a column would turn into a number is
+// stored as its UTF-8 bytes instead, which the column keeps as they are and which read back as
+// the same text. Anything that only might read as a number goes the same way; that costs nothing.
+QVariant storable(const QVariant &value, bool numericColumn)
+{
+    if (!numericColumn || value.typeId() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    bool number = false;
+    text.trimmed().toDouble(&number);
+    return number ? QVariant(text.toUtf8()) : value;
+}
+
 } // namespace
 
 QString DatabaseField::stringValue() const
@@ -161,7 +185,7 @@ bool RecordSet::update(const QVariantMap &values)
     QVariantList bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         assignments << Database::quoted(it.key()) + u" = ?"_s;
-        bound << it.value();
+        bound << storable(it.value(), m_numericColumns.contains(it.key().toLower()));
     }
     bound << m_rowIds[m_position];
     QSqlQuery query(openedConnection(m_connection));
@@ -365,18 +389,34 @@ RecordSet Database::read(
     return result;
 }
 
+Database::TableShape Database::shape(const QString &table)
+{
+    TableShape result;
+    const RecordSet info = query(u"SELECT name, type FROM pragma_table_info(?)"_s, { table });
+    for (RecordSet column = info; !column.atEnd(); column.next()) {
+        const QString name = column.field(0).stringValue();
+        result.columns << name;
+        if (convertsText(column.field(1).stringValue()))
+            result.numericColumns.insert(name.toLower());
+    }
+    return result;
+}
+
 RecordSet Database::select(const QString &table, QStringList columns, const QString &matchColumn, const QVariant &value)
 {
     // The driver drops double quotes from the names it reports, so the names come from the table.
-    if (columns.isEmpty()) {
-        for (RecordSet info = query(u"SELECT name FROM pragma_table_info(?)"_s, { table }); !info.atEnd(); info.next())
-            columns << info.field(0).stringValue();
-    }
+    const TableShape tableShape = shape(table);
+    if (columns.isEmpty())
+        columns = tableShape.columns;
     QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(table, columns), quoted(table));
-    if (matchColumn.isEmpty())
-        return read(sql, {}, table, columns);
-    sql += u" WHERE %1 = ?"_s.arg(column(table, matchColumn));
-    return read(sql, { value }, table, columns);
+    QVariantList values;
+    if (!matchColumn.isEmpty()) {
+        sql += u" WHERE %1 = ?"_s.arg(column(table, matchColumn));
+        values << value;
+    }
+    RecordSet result = read(sql, values, table, columns);
+    result.m_numericColumns = tableShape.numericColumns;
+    return result;
 }
 
 RecordSet Database::tables()
@@ -398,11 +438,12 @@ bool Database::insertRecord(const QString &table, const QVariantMap &values)
 {
     if (values.isEmpty())
         return execute(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table)));
+    const QSet<QString> numeric = shape(table).numericColumns;
     QStringList columns;
     QVariantList bound;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         columns << quoted(it.key());
-        bound << it.value();
+        bound << storable(it.value(), numeric.contains(it.key().toLower()));
     }
     const QString marks = QStringList(bound.size(), u"?"_s).join(u", ");
     return execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound);

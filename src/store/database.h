@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,6 +69,7 @@ private:
     QStringList m_columns;
     QList<QVariantList> m_records;
     QList<qint64> m_rowIds; // parallel to m_records when the record set is editable
+    QSet<QString> m_numericColumns; // lower case
     qsizetype m_position = 0;
     QString m_errorMessage;
 };
@@ -108,7 +110,8 @@ public:
     RecordSet selectAll(const QString &table, const QStringList &columns = {});
     // The rows of a table whose column equals the value (bound); all columns; changeable.
     RecordSet selectWhere(const QString &table, const QString &column, const QVariant &value);
-    // Inserts one row; columns not named stay NULL.
+    // Inserts one row; columns not named stay NULL. Here and in RecordSet::update every value is
+    // stored so that it reads back unchanged, whatever type its column declares.
     bool insertRecord(const QString &table, const QVariantMap &values);
 
     // Changes are written as each statement completes; transaction() groups several into one
@@ -129,6 +132,12 @@ public:
     QString connectionName() const { return m_connection; }
 
 private:
+    struct TableShape {
+        QStringList columns;
+        QSet<QString> numericColumns; // lower case: columns that would turn texts into numbers
+    };
+
+    TableShape shape(const QString &table);
     RecordSet read(const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns);
     RecordSet select(const QString &table, QStringList columns, const QString &matchColumn, const QVariant &value);
     bool fail(const QString &message);

@@ -185,6 +185,41 @@ TEST(Database, RecordSetsReadAndChangeTheirRows)
     EXPECT_FALSE(readOnly.deleteRecord());
 }
 
+TEST(Database, AnyValueReadsBackUnchangedInAnyColumn)
+{
+    // Declared types such as "Binary" or "Timestamp" would turn a text like "007" into the number 7.
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    const QString types[] = { u"Binary"_s, u"VarChar"_s, u"Boolen"_s, u"Integer"_s, u"Timestamp"_s, u"REAL"_s, {} };
+    QStringList definitions;
+    for (int i = 0; i < int(std::size(types)); ++i)
+        definitions << u"c%1 %2"_s.arg(i).arg(types[i]);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (%1)"_s.arg(definitions.join(u','))));
+    const QString texts[] = { u"007"_s, u" 42"_s, u"1.50"_s, u"3.0e+5"_s, u"-0"_s, u"1984"_s, u"False"_s, u"Title"_s };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QVariantMap row;
+        for (int i = 0; i < int(std::size(types)); ++i)
+            row.insert(u"c%1"_s.arg(i), text);
+        ASSERT_TRUE(temp.db.insertRecord(u"t"_s, row));
+        RecordSet stored = temp.db.selectWhere(u"t"_s, u"c1"_s, text);
+        ASSERT_EQ(stored.recordCount(), 1);
+        for (int i = 0; i < int(std::size(types)); ++i)
+            EXPECT_EQ(stored.field(i).stringValue(), text) << types[i].toStdString();
+        // Through a change of the record too.
+        ASSERT_TRUE(stored.update({ { u"c0"_s, text + u'0' }, { u"c3"_s, text + u'0' } }));
+        const RecordSet changed = temp.db.selectWhere(u"t"_s, u"c1"_s, text);
+        EXPECT_EQ(changed.field(0).stringValue(), text + u'0');
+        EXPECT_EQ(changed.field(3).stringValue(), text + u'0');
+    }
+    // Texts keep their text type where the column keeps texts; numbers stay numbers.
+    EXPECT_EQ(temp.db.selectWhere(u"t"_s, u"c1"_s, u"Title"_s).field(1).value().typeId(), QMetaType::QString);
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"c0"_s, 7 }, { u"c3"_s, 8 } }));
+    const RecordSet numbers = temp.db.query(u"SELECT typeof(c0), typeof(c3) FROM t WHERE c0 = 7"_s);
+    EXPECT_EQ(numbers.field(0).stringValue(), u"integer"_s);
+    EXPECT_EQ(numbers.field(1).stringValue(), u"integer"_s);
+}
+
 TEST(Database, TransactionsGroupChangesUntilCommit)
 {
     TempDatabase temp;

@@ -29,8 +29,8 @@ constexpr qint64 endlessChunk = 64 << 10;
 
 struct LoopbackServer::Connection
 {
-    QTcpSocket *socket;
-    QByteArray buffer;
+    QTcpSocket *socket = nullptr;
+    QByteArray buffer{};
     bool busy = false;    // a reply is on its way; requests behind it wait
     bool endless = false; // streaming an endless body until the client goes away
 };

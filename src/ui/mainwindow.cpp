@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "app/additions.h"
+#include "plist/controls.h"
 #include "plist/plist.h"
 #include "store/database.h"
 #include "ui/anchoredarea.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -49,6 +51,13 @@ constexpr int FadeMilliseconds = 180;
 
 const QStringList TabCaptions = {u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s};
 const QString DefaultSupportAddress = u"support@pellux.example"_s;
+
+// The platform's binding for a standard command, or the given keys where the platform has none.
+QKeySequence standardKey(QKeySequence::StandardKey key, QKeyCombination fallback)
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+    return bindings.isEmpty() ? QKeySequence(fallback) : bindings.constFirst();
+}
 
 enum EditCommand { Undo, Cut, Copy, Paste, Clear, SelectAll };
 
@@ -158,6 +167,38 @@ void selectRow(QTreeWidget *list, int row)
         return;
     list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
     item->setSelected(true);
+}
+
+// The main window as the settings store sees it: the title, the frame's position and the window's
+// size, read and set the same way.
+class WindowFrame : public WindowControl
+{
+public:
+    explicit WindowFrame(QWidget *window) : m_window(window) { }
+
+    QString title() const override { return m_window->windowTitle(); }
+    void setTitle(const QString &title) override { m_window->setWindowTitle(title); }
+    int left() const override { return m_window->x(); }
+    int top() const override { return m_window->y(); }
+    int width() const override { return m_window->width(); }
+    int height() const override { return m_window->height(); }
+    void setLeft(int left) override { m_window->move(left, m_window->y()); }
+    void setTop(int top) override { m_window->move(m_window->x(), top); }
+    void setWidth(int width) override { m_window->resize(width, m_window->height()); }
+    void setHeight(int height) override { m_window->resize(m_window->width(), height); }
+
+private:
+    QWidget *m_window;
+};
+
+// A frame stored on a screen that is gone would open the window out of reach: bring it back.
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (screen || !QGuiApplication::primaryScreen())
+        return;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window->move(available.topLeft() + QPoint(40, 40));
 }
 
 } // namespace
@@ -320,7 +361,8 @@ void Main::buildMenus()
     file->addSeparator();
     file->addAction(u"New Bookmark"_s, QKeySequence::New, this, &Main::showNewBookmarkSheet);
     file->addAction(u"Backup"_s);
-    QAction *quit = file->addAction(u"Quit"_s, QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+    QAction *quit = file->addAction(u"Quit"_s, standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), qApp,
+                                    &QApplication::closeAllWindows);
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = bar->addMenu(u"&Edit"_s);
@@ -585,13 +627,13 @@ void Main::DeleteMark()
 
 QUrl Main::bookmarkUrl(const QString &address)
 {
-    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*:"_s);
+    // "name:" not followed by a port number starts a scheme of its own ("mailto:", "javascript:").
+    static const QRegularExpression withAuthority(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
+    static const QRegularExpression otherScheme(u"^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])"_s);
     const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
+    if (withAuthority.match(trimmed).hasMatch() == false && otherScheme.match(trimmed).hasMatch())
         return {};
-    QUrl url = QUrl::fromUserInput(scheme.match(trimmed).hasMatch() && trimmed.contains(u"://"_s)
-                                       ? trimmed
-                                       : u"http://"_s + trimmed);
+    const QUrl url(withAuthority.match(trimmed).hasMatch() ? trimmed : u"http://"_s + trimmed, QUrl::StrictMode);
     const QString kind = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (kind != u"http"_s && kind != u"https"_s))
         return {};
@@ -715,10 +757,15 @@ void Main::closeEvent(QCloseEvent *event)
 
 void Main::restoreFrame()
 {
+    WindowFrame frame(this);
+    m_prefs.root->child(u"Windows"_s)->GetWindow(u"Main"_s, frame);
+    keepOnScreen(this);
 }
 
 void Main::storeFrame()
 {
+    const WindowFrame frame(this);
+    m_prefs.root->child(u"Windows"_s)->SetWindow(u"Main"_s, frame);
 }
 
 // --- Windows of their own ----------------------------------------------------------------------

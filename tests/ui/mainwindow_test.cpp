@@ -1,0 +1,515 @@
+#include "app/appstate.h"
+#include "plist/plist.h"
+#include "store/bookmarkstore.h"
+#include "store/categorylist.h"
+#include "store/database.h"
+#include "support/messagesink.h"
+#include "support/temphome.h"
+#include "ui/canvas.h"
+#include "ui/drawing.h"
+#include "ui/mainwindow.h"
+#include "ui/searchfield.h"
+#include "ui/tabstrip.h"
+#include "ui/toolbutton.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A started application on a fresh home, with a main window over its database. Categories and
+// bookmarks are made through the store before the window opens.
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_state.CheckLinks(); }
+
+    Database &db() { return m_state.database(); }
+
+    // Makes a category table holding bookmarks with the given titles (their handles are the titles).
+    void addCategory(const QString &name, const QStringList &titles)
+    {
+        CategoryList categories(db());
+        const QString table = categories.Initialize(name);
+        BookmarkStore store(db(), {});
+        for (const QString &title : titles) {
+            store.insertPlaceholder(table, title, u"http://"_s + title + u".example/page"_s);
+            store.updatePage(table, title, {title, {}, {}, u"http://"_s + title + u".example/"_s});
+        }
+    }
+
+    Main &open()
+    {
+        m_window = std::make_unique<Main>(m_state.prefs(), db());
+        m_window->setUrlOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+        m_window->show();
+        m_window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        settle();
+        return *m_window;
+    }
+
+    // Lets queued list rebuilds run.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static QStringList titles(const QTreeWidget *list, int column = 0)
+    {
+        QStringList result;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            result.append(list->topLevelItem(row)->text(column));
+        return result;
+    }
+
+    static QRect cellRect(QTreeWidget *list, int row, int column)
+    {
+        return list->visualItemRect(list->topLevelItem(row)).intersected(
+            QRect(list->columnViewportPosition(column), 0, list->columnWidth(column), list->viewport()->height()));
+    }
+
+    static void clickCell(QTreeWidget *list, int row, int column = 1)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellRect(list, row, column).center());
+        settle();
+    }
+
+    static QColor pixel(QTreeWidget *list, QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); }
+
+    TempHome m_home;
+    MessageSink m_sink;
+    AppState m_state;
+    std::unique_ptr<Main> m_window;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
+{
+    Main &window = open();
+    EXPECT_EQ(window.windowTitle(), u"Pellux Pro"_s);
+    EXPECT_EQ(window.categoryList()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.categoryList()->selectedItems().isEmpty());
+    EXPECT_EQ(window.centralWidget()->size(), Main::ContentSize);
+    ASSERT_EQ(window.tabs().size(), 4);
+    ASSERT_EQ(window.tools().size(), 5);
+
+    // The tabs stand at 22, 22 + a + 23, 22 + a + b + 46, ... for captions a, b, c wide.
+    const QFontMetrics metrics(Drawing::tabFont());
+    int expected = 22;
+    for (const auto &[tab, caption] : {std::pair(0, u"Bookmarks"_s), {1, u"Notes"_s}, {2, u"Passwords"_s}, {3, u"Serials"_s}}) {
+        SCOPED_TRACE(caption.toStdString());
+        const int a = metrics.horizontalAdvance(caption);
+        EXPECT_EQ(window.tabs()[tab]->geometry(), QRect(expected, 10, a + 41, 19));
+        EXPECT_TRUE(window.tabs()[tab]->isVisible());
+        expected += a + 23;
+    }
+    // Drawn: the selected tab's body is light, the others carry the dark veil.
+    const QImage first = window.tabs()[0]->grab().toImage();
+    const QImage second = window.tabs()[1]->grab().toImage();
+    EXPECT_EQ(first.pixelColor(12, 9), QColor(236, 236, 236));
+    EXPECT_LT(second.pixelColor(12, 9).red(), 200);
+
+    const QStringList captions = {u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s};
+    const int adjust[] = {0, 0, 1, 2, 0};
+    int left = 140;
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(window.toolbarText(k), captions[k]);
+        const int width = ToolButton::widthFor(captions[k]);
+        EXPECT_EQ(window.tools()[k]->geometry(), QRect(left, 313 - adjust[k], width, 19));
+        left += width + 13;
+    }
+}
+
+TEST(TabStripGeometry, PlacesTabsOverlappingBy18)
+{
+    struct Case
+    {
+        QList<int> widths;
+        QList<int> lefts;
+    } cases[] = {
+        {{}, {}},
+        {{100}, {22}},
+        {{100, 60}, {22, 104}},          // 22 + (100 - 41) + 23
+        {{41, 41, 41}, {22, 45, 68}},    // empty captions: 23 apart
+        {{90, 80, 70, 60}, {22, 94, 156, 208}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.widths.begin(), c.widths.end())));
+        EXPECT_EQ(TabStrip::lefts(c.widths), c.lefts);
+    }
+    EXPECT_EQ(TabStrip::pictureWidth(50), 91);
+}
+
+TEST(ToolButtonGeometry, StandsButtons13Apart)
+{
+    EXPECT_EQ(ToolButton::lefts({}, 140), QList<int>{});
+    EXPECT_EQ(ToolButton::lefts({50}, 140), QList<int>{140});
+    EXPECT_EQ(ToolButton::lefts({50, 30, 40}, 140), (QList<int>{140, 203, 246}));
+    EXPECT_EQ(ToolButton::lefts({68, 68}, 10), (QList<int>{10, 91}));
+}
+
+TEST_F(MainWindowTest, CategoryClicksListTheirBookmarksAndRefreshTheCurrentOne)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s});
+    addCategory(u"Beta"_s, {u"b1"_s});
+    Main &window = open();
+    ASSERT_EQ(titles(window.categoryList(), 1), (QStringList{u"Alpha"_s, u"Beta"_s}));
+    EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"a1"_s, u"a2"_s}));
+    EXPECT_EQ(titles(window.bookmarkList(), 1), (QStringList{u"http://a1.example/"_s, u"http://a2.example/"_s}));
+
+    clickCell(window.categoryList(), 1);
+    EXPECT_EQ(window.categories().NowCatz(), 1);
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"b1"_s});
+
+    // A row added behind the window's back shows once the current category is clicked again.
+    BookmarkStore(db(), {}).insertPlaceholder(u"Beta"_s, u"b2"_s, u"http://b2.example/"_s);
+    clickCell(window.categoryList(), 1);
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"b1"_s, BookmarkStore::PlaceholderTitle}));
+}
+
+TEST_F(MainWindowTest, ListRequestsInOneTurnMergeIntoOneRebuild)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s});
+    Main &window = open();
+    QSignalSpy resets(window.bookmarkList()->model(), &QAbstractItemModel::modelReset);
+    window.DebriefList();
+    window.DebriefList();
+    window.DebriefList();
+    EXPECT_EQ(resets.count(), 0);
+    settle();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a1"_s});
+}
+
+TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s});
+    addCategory(u"Beta"_s, {u"b1"_s, u"b2"_s});
+    addCategory(u"Gamma"_s, {u"g1"_s});
+    Main &window = open();
+    clickCell(window.bookmarkList(), 1, 0);
+    clickCell(window.categoryList(), 1);
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"b1"_s, u"b2"_s}));
+    EXPECT_EQ(window.selectedHandles(), QStringList{u"b2"_s});
+    // Too short a list for the remembered index: nothing selected.
+    clickCell(window.categoryList(), 2);
+    EXPECT_TRUE(window.selectedHandles().isEmpty());
+}
+
+TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s});
+    Main &window = open();
+    QTreeWidget *bookmarks = window.bookmarkList();
+    for (int row : {0, 2, 4})
+        bookmarks->topLevelItem(row)->setSelected(true);
+
+    window.categoryList()->setFocus();
+    EXPECT_TRUE(window.CategoryFocus);
+    QTest::keyClick(window.categoryList(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(bookmarks->topLevelItemCount(), 5);
+
+    bookmarks->setFocus();
+    EXPECT_TRUE(window.BookmarkFocus);
+    EXPECT_FALSE(window.CategoryFocus);
+    QTest::keyClick(bookmarks, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(titles(bookmarks), (QStringList{u"a2"_s, u"a4"_s}));
+    EXPECT_EQ(BookmarkStore(db(), {}).list(u"Alpha"_s).size(), 2);
+}
+
+TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s});
+    Main &window = open();
+    window.bookmarkList()->setFocus();
+    window.bookmarkList()->topLevelItem(0)->setSelected(true);
+
+    ToolButton *remove = window.tools()[2];
+    ASSERT_EQ(remove->caption(), u"Delete"_s);
+    QTest::mousePress(remove, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(remove->isDown());
+    EXPECT_TRUE(window.BookmarkFocus); // the button takes no focus
+    QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(-200, -100));
+    EXPECT_FALSE(remove->isDown());
+    settle();
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a2"_s});
+
+    // "Make Favorite" and "Update" press and release visibly and change nothing.
+    for (int tool : {3, 4}) {
+        ToolButton *button = window.tools()[tool];
+        const QImage before = button->grab().toImage();
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_NE(button->grab().toImage(), before);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(button->grab().toImage(), before);
+    }
+    settle();
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a2"_s});
+}
+
+TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s});
+    addCategory(u"Beta"_s, {u"b1"_s});
+    addCategory(u"Gamma"_s, {u"g1"_s});
+    Main &window = open();
+    clickCell(window.categoryList(), 1);
+
+    Canvas *remove = window.removeCategoryButton();
+    QTest::mousePress(remove, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(40, 40));
+    settle();
+    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList{u"Alpha"_s, u"Gamma"_s}));
+    EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a1"_s});
+
+    // Dropping the listed first category lists the new first one.
+    QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
+    settle();
+    EXPECT_EQ(titles(window.categoryList(), 1), QStringList{u"Gamma"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"g1"_s});
+
+    // And the last one leaves no rows of it on show.
+    QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
+    settle();
+    EXPECT_EQ(window.categoryList()->topLevelItemCount(), 0);
+    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, CellsArePaintedInTheListColours)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s});
+    addCategory(u"Beta"_s, {});
+    Main &window = open();
+    QTreeWidget *bookmarks = window.bookmarkList();
+    QTreeWidget *categories = window.categoryList();
+    bookmarks->setFocus();
+    bookmarks->topLevelItem(1)->setSelected(true);
+
+    // Even rows are striped, odd ones keep the list's own background; the text starts further in.
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 0, 1).topLeft() + QPoint(2, 4)), QColor(237, 243, 254));
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 2, 1).topLeft() + QPoint(2, 4)), QColor(237, 243, 254));
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 1, 1).topLeft() + QPoint(2, 2)), QColor(61, 128, 223));
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 1, 1).bottomLeft() + QPoint(2, 0)), QColor(125, 170, 234));
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 1, 0).topRight() + QPoint(0, 5)), QColor(59, 109, 190));
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 0, 0).topRight() + QPoint(0, 5)), QColor(217, 217, 217));
+
+    // Selected category without focus, other category, then the focused selection's top line.
+    EXPECT_EQ(pixel(categories, cellRect(categories, 0, 1).topRight() - QPoint(5, -5)), QColor(162, 178, 202));
+    EXPECT_EQ(pixel(categories, cellRect(categories, 1, 1).topRight() - QPoint(5, -5)), QColor(231, 237, 246));
+    categories->setFocus();
+    EXPECT_EQ(pixel(categories, cellRect(categories, 0, 1).topRight() - QPoint(5, 0)), QColor(61, 123, 218));
+    EXPECT_EQ(pixel(categories, cellRect(categories, 0, 1).topRight() - QPoint(5, -10)), QColor(54, 116, 216));
+    // The bookmark selection dims once its list has lost the focus.
+    EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 1, 1).topLeft() + QPoint(2, 2)), QColor(192, 192, 192));
+}
+
+TEST_F(MainWindowTest, TabsSwitchPagesAndHoverOnlyOnOtherTabsWhileActive)
+{
+    Main &window = open();
+    Canvas *notes = window.tabs()[1];
+    const QImage rest = notes->backdrop().composed();
+
+    QTest::mouseClick(notes, Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_EQ(window.mainPanel()->currentIndex(), 1);
+    EXPECT_EQ(window.SelectedTab, 0);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(notes, &enter);
+    EXPECT_NE(notes->backdrop().composed(), rest);
+    QCoreApplication::sendEvent(notes, &leave);
+    EXPECT_EQ(notes->backdrop().composed(), rest);
+
+    const QImage selected = window.tabs()[0]->backdrop().composed();
+    QCoreApplication::sendEvent(window.tabs()[0], &enter);
+    EXPECT_EQ(window.tabs()[0]->backdrop().composed(), selected);
+
+    window.MainActive = false;
+    QCoreApplication::sendEvent(notes, &enter);
+    EXPECT_EQ(notes->backdrop().composed(), rest);
+}
+
+TEST(TabPictures, OverlayVeilsAllButTheBottomRow)
+{
+    MaskedPicture tab = TabStrip::compose(u"Notes"_s, Drawing::tabFont());
+    const MaskedPicture before = tab;
+    TabStrip::Overlay(tab);
+    const int x = 12;
+    EXPECT_LT(tab.image().pixelColor(x, 5).red(), before.image().pixelColor(x, 5).red());
+    EXPECT_EQ(tab.image().pixelColor(x, 18), before.image().pixelColor(x, 18));
+    EXPECT_EQ(tab.mask(), before.mask());
+    EXPECT_EQ(tab.size(), QSize(TabStrip::pictureWidth(QFontMetrics(Drawing::tabFont()).horizontalAdvance(u"Notes"_s)), 19));
+}
+
+TEST_F(MainWindowTest, ToolbarItemsFollowActivation)
+{
+    Main &window = open();
+    EXPECT_TRUE(window.MainActive);
+    EXPECT_TRUE(window.settingsItem()->isEnabled());
+    EXPECT_TRUE(window.fontColorsItem()->isEnabled());
+    EXPECT_TRUE(window.searchField()->isEnabled());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(window.MainActive);
+    EXPECT_FALSE(window.settingsItem()->isEnabled());
+    EXPECT_FALSE(window.fontColorsItem()->isEnabled());
+    EXPECT_FALSE(window.searchField()->isEnabled());
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(window.settingsItem()->isEnabled());
+}
+
+TEST_F(MainWindowTest, SearchFieldHasItsScopes)
+{
+    Main &window = open();
+    SearchField *field = window.searchField();
+    EXPECT_EQ(field->placeholderText(), u"Search"_s);
+    EXPECT_TRUE(field->isClearButtonEnabled());
+    EXPECT_EQ(field->width(), SearchField::Width);
+    QStringList scopes;
+    for (QAction *action : field->scopeMenu()->actions()) {
+        EXPECT_TRUE(action->isCheckable());
+        scopes.append(action->text());
+    }
+    EXPECT_EQ(scopes, (QStringList{u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s}));
+    EXPECT_EQ(field->checkedScope(), u"Bookmarks"_s);
+    field->scopeMenu()->actions()[2]->trigger();
+    EXPECT_EQ(field->checkedScope(), u"Passwords"_s);
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
+{
+    Main &window = open();
+    QHash<QString, QAction *> items;
+    std::function<void(QMenu *)> collect = [&](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            items.insert(action->text(), action);
+            if (action->menu())
+                collect(action->menu());
+        }
+    };
+    QStringList titles;
+    for (QAction *menu : window.menuBar()->actions()) {
+        titles.append(menu->text());
+        collect(menu->menu());
+    }
+    EXPECT_EQ(titles, (QStringList{u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Bookmarks"_s, u"&Help"_s}));
+    const struct
+    {
+        QString text;
+        QKeySequence shortcut;
+    } expected[] = {
+        {u"New Bookmark"_s, QKeySequence(Qt::CTRL | Qt::Key_N)}, {u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {u"&Undo"_s, QKeySequence(Qt::CTRL | Qt::Key_Z)},        {u"Cu&t"_s, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C)},        {u"&Paste"_s, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {u"Select &All"_s, QKeySequence(Qt::CTRL | Qt::Key_A)},  {u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J)},
+        {u"Clear"_s, {}},  {u"Preferences"_s, {}},  {u"About Pellux Pro"_s, {}},
+        {u"Backup"_s, {}}, {u"As HTML"_s, {}},      {u"As Text File"_s, {}},
+    };
+    for (const auto &item : expected) {
+        SCOPED_TRACE(item.text.toStdString());
+        ASSERT_TRUE(items.contains(item.text));
+        EXPECT_TRUE(items[item.text]->isEnabled());
+        EXPECT_EQ(items[item.text]->shortcut(), item.shortcut);
+    }
+    // Items without a handler do nothing when chosen.
+    for (const QString &text : {u"Backup"_s, u"As HTML"_s, u"As Text File"_s})
+        items[text]->trigger();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)
+{
+    addCategory(u"Alpha"_s, {u"a1"_s});
+    Main &window = open();
+    const QPoint cell = cellRect(window.bookmarkList(), 0, 0).center();
+    QTest::mousePress(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseRelease(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(u"http://a1.example/page"_s)});
+}
+
+TEST(BookmarkUrl, OpensOnlyWebAddresses)
+{
+    const struct
+    {
+        const char *address;
+        const char *url; // empty: not opened
+    } cases[] = {
+        {"http://example.com/a?b=c", "http://example.com/a?b=c"},
+        {"HTTPS://Example.com/", "https://example.com/"},
+        {"example.com/page", "http://example.com/page"},
+        {"  example.com  ", "http://example.com"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"example.com:99999/", ""},
+        {"ftp://example.com/file", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"mailto:someone@example.com", ""},
+        {"", ""},
+        {"http://", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Main::bookmarkUrl(QString::fromUtf8(c.address)).toString().toStdString(), c.url);
+    }
+}
+
+TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)
+{
+    Main &window = open();
+    EXPECT_EQ(window.supportAddress(), u"support@pellux.example"_s);
+    QList<QLabel *> labels = window.findChildren<QLabel *>();
+    const auto copyright = std::find_if(labels.begin(), labels.end(),
+                                        [](QLabel *l) { return l->text().contains(u"Pellux Software"_s); });
+    ASSERT_NE(copyright, labels.end());
+    QTest::mouseClick(*copyright, Qt::LeftButton);
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(u"mailto:support@pellux.example"_s)});
+}
+
+TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)
+{
+    Main &window = open();
+    window.move(120, 80);
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    QFile file(m_home.settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(u"<key>Main</key>"_s));
+    EXPECT_TRUE(text.contains(u"<key>WindowPos</key>"_s));
+    EXPECT_TRUE(text.contains(u"<string>Pellux Pro</string>"_s));
+    EXPECT_TRUE(text.contains(u"<key>Location</key>"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 3000));
+    EXPECT_LT(window.windowOpacity(), 0.05);
+
+    // The next window opens with the stored frame.
+    plist reread(m_home.settingsFile());
+    plistDict *pos = reread.root->child(u"Windows"_s)->child(u"Main"_s)->child(u"WindowPos"_s);
+    EXPECT_EQ(pos->GetInteger(u"width"_s), window.width());
+    EXPECT_EQ(pos->GetInteger(u"height"_s), window.height());
+}
+
+} // namespace

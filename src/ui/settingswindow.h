@@ -1,0 +1,116 @@
+#pragma once
+
+#include "import/safariimport.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class Collections;
+class PagePanel;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class RtfEditField;
+
+// The options window: four tabs of option controls and the About text. Its options are shown, never
+// stored nor applied; what reaches beyond the window is the Safari import and Ctrl+Q. There is one
+// at a time: Show brings up the open one. Hiding keeps its controls as they are; closing ends it, and
+// the next one starts from the first states.
+class Settings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize Size{500, 350};
+    enum Tab { InitialSetup, Options, Interface, About };
+    enum Section { Favicons, Titles, Listboxes, Categories, Dock, Windows, Colors, Fonts, Icons, Alerts };
+
+    // The ways other windows bring the window up, each with its tab and section.
+    enum class Route {
+        Options,           // the "Settings" tool and the Preferences menu item
+        Colors,            // the "Font & Colors" tool: the Colors section
+        About,             // the About menu item
+        TitlePreferences,  // the new-bookmark sheet's link: the Titles section
+        FaviconPreferences, // the details window's link: the Favicons page
+        InitialSetup,      // the welcome dialog
+    };
+
+    // What the window needs from the rest of the application.
+    struct Links
+    {
+        SafariImport::Initializer initialize; // makes a category, returns its name
+        SafariImport::Downloader download;    // adds a bookmark and queues its download
+        std::function<QRect()> mainFrame;     // the main window's frame, for "Set current"
+        // Asks for a bookmark file when Safari's is not where it is looked for; an empty path gives
+        // up. Without one, a file dialog asks.
+        std::function<QString()> chooseFile;
+    };
+
+    // The links every Settings window gets; set once at start-up (tests set their own).
+    static void setLinks(Links links);
+    // The open window, made on first use.
+    static Settings &instance();
+    // Brings the one window up as the route asks.
+    static Settings &Show(Route route);
+
+    explicit Settings(Links links, QWidget *parent = nullptr);
+    ~Settings() override;
+
+    void showRoute(Route route);
+
+    // The import of the collections checked in the chooser.
+    void Import();
+    // Per top-level collection of the last file read: its title, or after its import the name of
+    // the category made for it.
+    const QStringList &Collection() const { return m_collection; }
+    // The chooser while it is open.
+    Collections *chooser() const { return m_chooser; }
+
+    void PushButton4_Action();
+    void winSet_Action();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildInitialSetup();
+    QWidget *buildOptions();
+    QWidget *buildSynchronize();
+    QWidget *buildBehavior();
+    QWidget *buildInterface();
+    QWidget *buildFaviconsPage();
+    QWidget *buildTitlesPage();
+    QWidget *buildCutoffsPage0();
+    QWidget *buildCutoffsPage2();
+    QWidget *buildListboxesPage();
+    QWidget *buildWindowsPage();
+    QWidget *buildAbout();
+    void ListBox1_Open();
+    void ListBox1_Change();
+    void RtfEditField1_Open();
+    void setWindowFieldsEnabled(bool enabled);
+    void openChooser(const QString &file);
+    QString askForFile();
+
+    Links m_links;
+    QTabWidget *m_tabs = nullptr;
+    QComboBox *m_browsers = nullptr;
+    QListWidget *m_sections = nullptr;
+    PagePanel *m_sectionPages = nullptr;
+    RtfEditField *m_about = nullptr;
+    QList<QWidget *> m_windowFields; // WinTop, WinLeft, WinWidth, WinHeight, winSet
+    QList<QLineEdit *> m_frameFields; // WinTop, WinLeft, WinWidth, WinHeight
+
+    std::unique_ptr<SafariImport> m_xImport;
+    QStringList m_collection;
+    QPointer<Collections> m_chooser;
+};

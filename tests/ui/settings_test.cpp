@@ -1,0 +1,570 @@
+#include "import/safariimport.h"
+#include "support/messagesink.h"
+#include "support/temphome.h"
+#include "ui/collectionchooser.h"
+#include "ui/pagepanel.h"
+#include "ui/rtfeditfield.h"
+#include "ui/settingswindow.h"
+#include "ui/updownarrows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Folder
+{
+    QString title;
+    bool hasChildren = true;
+    QStringList addresses{}; // an empty one is a nested folder without "URLString"
+};
+
+// A Safari-style bookmark file, one element per line.
+QByteArray safariXml(const QList<Folder> &folders)
+{
+    QByteArray xml;
+    QXmlStreamWriter out(&xml);
+    out.setAutoFormatting(true);
+    out.setAutoFormattingIndent(0);
+    out.writeStartDocument();
+    out.writeStartElement(u"plist"_s);
+    out.writeAttribute(u"version"_s, u"1.0"_s);
+    out.writeStartElement(u"dict"_s);
+    out.writeTextElement(u"key"_s, u"Children"_s);
+    out.writeStartElement(u"array"_s);
+    for (const Folder &folder : folders) {
+        out.writeStartElement(u"dict"_s);
+        out.writeTextElement(u"key"_s, u"Title"_s);
+        out.writeTextElement(u"string"_s, folder.title);
+        if (folder.hasChildren) {
+            out.writeTextElement(u"key"_s, u"Children"_s);
+            out.writeStartElement(u"array"_s);
+            for (const QString &address : folder.addresses) {
+                out.writeStartElement(u"dict"_s);
+                out.writeTextElement(u"key"_s, address.isEmpty() ? u"Title"_s : u"URLString"_s);
+                out.writeTextElement(u"string"_s, address.isEmpty() ? u"Nested"_s : address);
+                out.writeEndElement();
+            }
+            out.writeEndElement();
+        }
+        out.writeEndElement();
+    }
+    out.writeEndDocument();
+    return xml;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class SettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Settings::setLinks({
+            [this](const QString &title) {
+                m_categories.append(title);
+                return title + u" 2"_s; // the name actually used differs from the title
+            },
+            [this](const QString &address, const QString &category) { m_downloads.append({address, category}); },
+            [] { return QRect(40, 30, 640, 480); },
+            [this] {
+                ++m_asked;
+                return m_chosenFile;
+            },
+        });
+    }
+
+    void TearDown() override
+    {
+        delete m_settings;
+        Settings::setLinks({});
+    }
+
+    Settings &open(Settings::Route route = Settings::Route::InitialSetup)
+    {
+        m_settings = &Settings::Show(route);
+        return *m_settings;
+    }
+
+    template <class Control>
+    Control *control(const QString &name)
+    {
+        auto *found = m_settings->findChild<Control *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    // Chooses a browser and presses Import; returns the chooser when one opened.
+    Collections *startImport(const QString &browser = u"Safari"_s)
+    {
+        if (!m_settings)
+            open();
+        control<QComboBox>(u"PopupMenu1"_s)->setCurrentText(browser);
+        control<QPushButton>(u"PushButton4"_s)->click();
+        return m_settings->chooser();
+    }
+
+    Collections *importFile(const QList<Folder> &folders)
+    {
+        writeFile(SafariImport::defaultFile(), safariXml(folders));
+        return startImport();
+    }
+
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    TempHome m_home;
+    MessageSink m_sink;
+    QPointer<Settings> m_settings;
+    QStringList m_categories;
+    QList<QPair<QString, QString>> m_downloads;
+    QString m_chosenFile;
+    int m_asked = 0;
+};
+
+// --- The collection chooser ----------------------------------------------------------------------
+
+TEST_F(SettingsTest, ChooserListsEveryCollectionAndImportsThoseWithBookmarks)
+{
+    const QString quoted = u"\"Quoted\" & <odd> ✓ 日本"_s;
+    Collections *chooser = importFile({
+        {u"News And Views"_s, true, {u"http://a.example/"_s, {}, u"feed://f.example/rss"_s, u"http://b.example/?x=1&y=2"_s}},
+        {u"Nothing below"_s, false, {}},
+        {quoted, true, {u"https://ü.example/"_s}},
+    });
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(chooser->size(), QSize(300, 337));
+    QListWidget *list = chooser->Collist();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(2)->text(), quoted);
+    EXPECT_EQ(chooser->checked(), QList<bool>({true, true, true}));
+    EXPECT_TRUE(chooser->CheckBox1()->isChecked());
+
+    chooser->pImport()->click();
+    settle();
+    EXPECT_EQ(m_categories, QStringList({u"News And Views"_s, quoted}));
+    const QList<QPair<QString, QString>> expected{{u"http://a.example/"_s, u"News And Views 2"_s},
+                                                  {u"http://b.example/?x=1&y=2"_s, u"News And Views 2"_s},
+                                                  {u"https://ü.example/"_s, quoted + u" 2"_s}};
+    EXPECT_EQ(m_downloads, expected);
+    EXPECT_EQ(m_settings->Collection(), QStringList({u"News And Views 2"_s, u"Nothing below"_s, quoted + u" 2"_s}));
+    EXPECT_EQ(m_settings->chooser(), nullptr);
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+TEST_F(SettingsTest, ChooserImportsOnlyCheckedRowsAndCancelImportsNothing)
+{
+    const QList<Folder> folders{{u"One"_s, true, {u"http://1.example/"_s}}, {u"Two"_s, true, {u"http://2.example/"_s}}};
+    Collections *chooser = importFile(folders);
+    ASSERT_NE(chooser, nullptr);
+    chooser->CheckBox1()->click();
+    EXPECT_EQ(chooser->checked(), QList<bool>({false, false}));
+    chooser->pImport()->click();
+    EXPECT_TRUE(m_categories.isEmpty());
+
+    chooser = startImport();
+    ASSERT_NE(chooser, nullptr);
+    chooser->CheckBox1()->click();
+    chooser->CheckBox1()->click();
+    chooser->Collist()->item(0)->setCheckState(Qt::Unchecked);
+    chooser->pImport()->click();
+    EXPECT_EQ(m_categories, QStringList({u"Two"_s}));
+
+    chooser = startImport();
+    ASSERT_NE(chooser, nullptr);
+    chooser->pCancel()->click();
+    settle();
+    EXPECT_EQ(m_categories.size(), 1);
+    EXPECT_EQ(m_settings->chooser(), nullptr);
+}
+
+TEST_F(SettingsTest, ChooserListIsTallEnoughForEveryRow)
+{
+    const struct
+    {
+        int collections;
+        int height;
+    } cases[] = {{5, 92}, {1, 20}, {0, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.collections);
+        QList<Folder> folders;
+        for (int i = 0; i < c.collections; ++i)
+            folders.append({u"Collection %1"_s.arg(i), true, {}});
+        Collections *chooser = importFile(folders);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->Collist()->height(), c.height);
+        EXPECT_EQ(chooser->Collist()->geometry().topLeft(), QPoint(15, 44));
+        EXPECT_EQ(chooser->Collist()->width(), 272);
+        chooser->pCancel()->click();
+    }
+}
+
+TEST_F(SettingsTest, ChooserWithManyCollectionsScrollsAboveItsButtons)
+{
+    QList<Folder> folders;
+    for (int i = 0; i < 2000; ++i)
+        folders.append({u"Collection %1"_s.arg(i), true, {u"http://%1.example/"_s.arg(i)}});
+    Collections *chooser = importFile(folders);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->Collist()->count(), 2000);
+    EXPECT_LT(chooser->Collist()->geometry().bottom(), chooser->pImport()->geometry().top());
+    chooser->pImport()->click();
+    EXPECT_EQ(m_categories.size(), 2000);
+    EXPECT_EQ(m_downloads.size(), 2000);
+}
+
+TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)
+{
+    Collections *chooser = importFile({{u"A"_s}, {u"B"_s}, {u"C"_s}});
+    ASSERT_NE(chooser, nullptr);
+    QListWidget *list = chooser->Collist();
+    const auto background = [list](int row) {
+        const QRect cell = list->visualItemRect(list->item(row));
+        return list->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y());
+    };
+    EXPECT_EQ(background(0), QColor(237, 243, 254));
+    EXPECT_EQ(background(2), QColor(237, 243, 254));
+    EXPECT_NE(background(1), QColor(237, 243, 254));
+    list->setCurrentRow(2);
+    EXPECT_NE(background(2), QColor(237, 243, 254));
+    EXPECT_EQ(background(0), QColor(237, 243, 254));
+}
+
+TEST_F(SettingsTest, OtherBrowsersAreNotSupported)
+{
+    writeFile(SafariImport::defaultFile(), safariXml({{u"A"_s}}));
+    EXPECT_EQ(startImport(u"Firefox"_s), nullptr);
+    EXPECT_EQ(m_sink.messages(), QStringList({u"For the time being only Safari is supported."_s}));
+    EXPECT_EQ(m_asked, 0);
+}
+
+TEST_F(SettingsTest, MissingSafariFileIsAskedFor)
+{
+    EXPECT_EQ(startImport(), nullptr); // the user gave up
+    EXPECT_EQ(m_asked, 1);
+
+    m_chosenFile = m_home.path() + u"/elsewhere/Bookmarks.plist"_s;
+    writeFile(m_chosenFile, safariXml({{u"Chosen"_s, true, {u"http://c.example/"_s}}}));
+    Collections *chooser = startImport();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(m_asked, 2);
+    chooser->pImport()->click();
+    EXPECT_EQ(m_categories, QStringList({u"Chosen"_s}));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+TEST_F(SettingsTest, UnreadableFilesGiveAnEmptyChooserAndAMessage)
+{
+    const QByteArray cases[] = {
+        "not a property list at all",
+        QByteArray("bplist00\xd1\x01\x02\x58\x43\x68\x69", 15), // cut off in the middle
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        m_sink.clear();
+        writeFile(SafariImport::defaultFile(), bytes);
+        Collections *chooser = startImport();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->Collist()->count(), 0);
+        EXPECT_EQ(chooser->Collist()->height(), 2);
+        ASSERT_FALSE(m_sink.messages().isEmpty());
+        EXPECT_TRUE(m_sink.messages().last().contains(u"could not be read"_s));
+        chooser->pImport()->click();
+        EXPECT_TRUE(m_categories.isEmpty());
+    }
+}
+
+TEST_F(SettingsTest, BinaryFileLeavesNoCopyAfterTheImport)
+{
+    const QString xml = m_home.path() + u"/source.plist"_s;
+    writeFile(xml, safariXml({{u"Bin"_s, true, {u"http://bin.example/"_s}}}));
+    QDir().mkpath(QFileInfo(SafariImport::defaultFile()).absolutePath());
+    QProcess python;
+    python.start(u"python3"_s, {u"-c"_s,
+                                u"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],'rb')),"
+                                "open(sys.argv[2],'wb'), fmt=plistlib.FMT_BINARY)"_s,
+                                xml, SafariImport::defaultFile()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0);
+
+    Collections *chooser = startImport();
+    ASSERT_NE(chooser, nullptr);
+    chooser->pImport()->click();
+    EXPECT_EQ(m_downloads, (QList<QPair<QString, QString>>{{u"http://bin.example/"_s, u"Bin 2"_s}}));
+    const QStringList left = QFileInfo(SafariImport::defaultFile()).dir().entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList({u"Bookmarks.plist"_s}));
+}
+
+// --- The window ------------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, OneWindowAtATimeThatSaveEndsAndHidingKeeps)
+{
+    Settings &first = open(Settings::Route::Options);
+    EXPECT_EQ(&Settings::instance(), &first);
+    EXPECT_EQ(&Settings::Show(Settings::Route::About), &first);
+    EXPECT_EQ(first.windowTitle(), u"Settings"_s);
+    EXPECT_EQ(first.size(), QSize(500, 350));
+    EXPECT_TRUE(first.isModal());
+
+    control<QComboBox>(u"PopupMenu1"_s)->setCurrentText(u"Opera"_s);
+    control<QPushButton>(u"PushButton2"_s)->click(); // Leave Defaults
+    EXPECT_FALSE(first.isVisible());
+    control<QPushButton>(u"PushButton3"_s)->click(); // Remind Me Later, while hidden
+    EXPECT_EQ(&Settings::Show(Settings::Route::InitialSetup), &first);
+    QTest::keyClick(&first, Qt::Key_Escape);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_EQ(&Settings::Show(Settings::Route::InitialSetup), &first);
+    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->currentText(), u"Opera"_s);
+
+    control<QPushButton>(u"PushButton1"_s)->click(); // Save
+    Settings &second = open();
+    EXPECT_NE(&second, &first);
+    settle();
+    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->currentText(), u"Safari"_s);
+    EXPECT_TRUE(control<QPushButton>(u"PushButton1"_s)->isDefault());
+}
+
+TEST_F(SettingsTest, RoutesShowTheirTabAndSection)
+{
+    const struct
+    {
+        Settings::Route route;
+        int tab;
+        QList<int> selectedRows;
+        int page;
+    } cases[] = {
+        {Settings::Route::Options, Settings::Options, {}, -1},
+        {Settings::Route::Colors, Settings::Interface, {6}, 6},
+        {Settings::Route::About, Settings::About, {}, -1},
+        {Settings::Route::TitlePreferences, Settings::Interface, {1}, 1},
+        {Settings::Route::FaviconPreferences, Settings::Interface, {}, 0},
+        {Settings::Route::InitialSetup, Settings::InitialSetup, {}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.route));
+        delete m_settings;
+        Settings &window = open(c.route);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(control<QTabWidget>(u"TabPanel3"_s)->currentIndex(), c.tab);
+        QListWidget *sections = control<QListWidget>(u"ListBox1"_s);
+        QList<int> selected;
+        for (QListWidgetItem *item : sections->selectedItems())
+            selected.append(sections->row(item));
+        EXPECT_EQ(selected, c.selectedRows);
+        EXPECT_EQ(control<PagePanel>(u"pPanel1"_s)->value(), c.page);
+    }
+
+    // From the Favicons section, the title link moves the selection to Titles.
+    control<QListWidget>(u"ListBox1"_s)->setCurrentRow(0);
+    Settings::Show(Settings::Route::TitlePreferences);
+    EXPECT_EQ(control<QListWidget>(u"ListBox1"_s)->selectedItems().size(), 1);
+    EXPECT_EQ(control<PagePanel>(u"pPanel1"_s)->value(), 1);
+}
+
+TEST_F(SettingsTest, SectionListShowsTheSelectedRowsPage)
+{
+    open(Settings::Route::Options);
+    QListWidget *sections = control<QListWidget>(u"ListBox1"_s);
+    PagePanel *pages = control<PagePanel>(u"pPanel1"_s);
+    const QStringList captions{u"Favicons"_s, u"Titles"_s, u"Listboxes"_s, u"Catgories"_s, u"Dock"_s,
+                               u"Windows"_s,  u"Colors"_s, u"Fonts"_s,     u"Icons"_s,     u"Alerts"_s};
+    ASSERT_EQ(sections->count(), 10);
+    ASSERT_EQ(pages->pageCount(), 10);
+    for (int row = 0; row < 10; ++row) {
+        EXPECT_EQ(sections->item(row)->text(), captions[row]);
+        EXPECT_FALSE(sections->item(row)->icon().pixmap(16, 16).toImage().isNull()) << row;
+    }
+    EXPECT_EQ(pages->value(), -1);
+    EXPECT_EQ(pages->currentWidget()->findChildren<QWidget *>().size(), 0);
+    sections->setCurrentRow(5);
+    EXPECT_EQ(pages->value(), 5);
+    EXPECT_EQ(pages->currentWidget(), pages->page(5));
+    EXPECT_NE(pages->page(5)->findChild<QPushButton *>(u"winSet"_s), nullptr);
+    sections->clearSelection();
+    EXPECT_EQ(pages->value(), -1);
+}
+
+TEST_F(SettingsTest, ControlsStartInTheirFirstStates)
+{
+    open();
+    const QStringList enabled{u"PopupMenu1"_s, u"PushButton4"_s, u"RadioButton1"_s, u"RadioButton3"_s,
+                              u"RadioButton9"_s, u"TabPanel2"_s, u"PushButton1"_s, u"PushButton2"_s, u"PushButton3"_s};
+    const QStringList disabled{
+        u"PopupMenu3"_s,   u"CheckBox23"_s,   u"CheckBox1"_s,     u"PopupMenu10"_s,   u"StaticText22"_s,
+        u"CheckBox17"_s,   u"PopupMenu11"_s,  u"PopupMenu17"_s,   u"CheckBox22"_s,    u"RadioButton11"_s,
+        u"RadioButton12"_s, u"RadioButton2"_s, u"PopupMenu2"_s,   u"ImageWell1"_s,    u"ImageWell3"_s,
+        u"RadioButton4"_s, u"RadioButton5"_s, u"PushButton5"_s,   u"eCharLen"_s,      u"UpDownArrows1"_s,
+        u"RadioButton6"_s, u"RadioButton8"_s, u"CheckBox2"_s,     u"CheckBox3"_s,     u"CheckBox4"_s,
+        u"CheckBox16"_s,   u"RadioButton10"_s, u"WinTop"_s,       u"WinHeight"_s,     u"winSet"_s,
+        // the two groups that follow their unticked boxes
+        u"UpDownArrows2"_s, u"EditField1"_s,  u"StaticText11"_s,  u"CheckBox5"_s,     u"UpDownArrows4"_s,
+        u"EditField3"_s,   u"StaticText13"_s, u"UpDownArrows3"_s, u"EditField2"_s,    u"StaticText12"_s};
+    for (const QString &name : enabled)
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name.toStdString();
+    for (const QString &name : disabled)
+        EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name.toStdString();
+    EXPECT_TRUE(control<QRadioButton>(u"RadioButton1"_s)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(u"RadioButton8"_s)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(u"RadioButton11"_s)->isChecked());
+    EXPECT_EQ(control<PagePanel>(u"pFavicon"_s)->value(), 0);
+    EXPECT_EQ(control<PagePanel>(u"fTitlesPanel"_s)->value(), 0);
+    EXPECT_EQ(control<PagePanel>(u"pgCutoffs"_s)->value(), 2);
+    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->count(), 13);
+    EXPECT_EQ(control<QLineEdit>(u"eCharLen"_s)->text(), u"15"_s);
+    EXPECT_FALSE(control<QLabel>(u"ImageWell1"_s)->pixmap().isNull());
+    EXPECT_TRUE(control<QLabel>(u"ImageWell2"_s)->pixmap().isNull());
+    EXPECT_FALSE(control<QWidget>(u"ImageWell1"_s)->acceptDrops());
+}
+
+TEST_F(SettingsTest, CheckBoxesEnableTheirGroups)
+{
+    open();
+    const struct
+    {
+        QString box;
+        QStringList targets;
+    } cases[] = {
+        {u"CheckBox3"_s, {u"UpDownArrows2"_s, u"EditField1"_s, u"StaticText11"_s}},
+        {u"CheckBox2"_s,
+         {u"CheckBox5"_s, u"UpDownArrows4"_s, u"EditField3"_s, u"StaticText13"_s, u"UpDownArrows3"_s, u"EditField2"_s,
+          u"StaticText12"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box.toStdString());
+        QCheckBox *box = control<QCheckBox>(c.box);
+        for (bool ticked : {true, false}) {
+            box->setChecked(ticked);
+            for (const QString &target : c.targets)
+                EXPECT_EQ(control<QWidget>(target)->isEnabled(), ticked) << target.toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsTest, ArrowsStepTheirFieldOnlyWhileEnabled)
+{
+    open();
+    QLineEdit *field = control<QLineEdit>(u"EditField1"_s);
+    auto *down = control<UpDownArrows>(u"UpDownArrows2"_s)->findChild<QToolButton *>(u"down"_s);
+    auto *up = control<UpDownArrows>(u"UpDownArrows2"_s)->findChild<QToolButton *>(u"up"_s);
+    field->setText(u"3"_s);
+    down->click();
+    EXPECT_EQ(field->text(), u"3"_s); // CheckBox3 is unticked
+    control<QCheckBox>(u"CheckBox3"_s)->setChecked(true);
+    down->click();
+    EXPECT_EQ(field->text(), u"2"_s);
+    down->click();
+    EXPECT_EQ(field->text(), u"2"_s);
+    up->click();
+    EXPECT_EQ(field->text(), u"3"_s);
+}
+
+TEST(UpDownArrows, StepsTheLeadingNumber)
+{
+    const struct
+    {
+        QString text;
+        QString up;
+        QString down;
+    } cases[] = {
+        {u"3"_s, u"4"_s, u"2"_s},     {u"2"_s, u"3"_s, u"2"_s},           {u"-7"_s, u"-6"_s, u"-7"_s},
+        {u"12abc"_s, u"13"_s, u"11"_s}, {u"abc"_s, u"1"_s, u"abc"_s},      {u""_s, u"1"_s, u""_s},
+        {u" 40 chars"_s, u"41"_s, u"39"_s}, {u"9223372036854775807"_s, u"9223372036854775807"_s, u"9223372036854775806"_s},
+        {u"99999999999999999999999"_s, u"99999999999999999999999"_s, u"99999999999999999999999"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QLineEdit field(c.text);
+        UpDownArrows arrows(&field);
+        arrows.Up();
+        EXPECT_EQ(field.text(), c.up);
+        field.setText(c.text);
+        arrows.Down();
+        EXPECT_EQ(field.text(), c.down);
+    }
+}
+
+TEST_F(SettingsTest, RadioButtonsSwitchPagesAndTheWindowFields)
+{
+    open();
+    const struct
+    {
+        QString radio;
+        QString panel;
+        int page;
+    } cases[] = {
+        {u"RadioButton2"_s, u"pFavicon"_s, 1},     {u"RadioButton1"_s, u"pFavicon"_s, 0},
+        {u"RadioButton5"_s, u"fTitlesPanel"_s, 2}, {u"RadioButton3"_s, u"fTitlesPanel"_s, 0},
+        {u"RadioButton6"_s, u"pgCutoffs"_s, 0},    {u"RadioButton7"_s, u"pgCutoffs"_s, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.radio.toStdString());
+        control<QRadioButton>(c.radio)->setChecked(true);
+        EXPECT_EQ(control<PagePanel>(c.panel)->value(), c.page);
+    }
+    // A page past the last shows nothing.
+    EXPECT_EQ(control<PagePanel>(u"pgCutoffs"_s)->currentWidget()->findChildren<QWidget *>().size(), 0);
+    control<QRadioButton>(u"RadioButton5"_s)->setChecked(true);
+    EXPECT_EQ(control<PagePanel>(u"fTitlesPanel"_s)->page(2), nullptr);
+
+    const QStringList fields{u"WinTop"_s, u"WinLeft"_s, u"WinWidth"_s, u"WinHeight"_s, u"winSet"_s};
+    control<QRadioButton>(u"RadioButton10"_s)->setChecked(true);
+    for (const QString &name : fields)
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name.toStdString();
+    control<QPushButton>(u"winSet"_s)->click();
+    EXPECT_EQ(control<QLineEdit>(u"WinTop"_s)->text(), u"30"_s);
+    EXPECT_EQ(control<QLineEdit>(u"WinLeft"_s)->text(), u"40"_s);
+    EXPECT_EQ(control<QLineEdit>(u"WinWidth"_s)->text(), u"640"_s);
+    EXPECT_EQ(control<QLineEdit>(u"WinHeight"_s)->text(), u"480"_s);
+    control<QRadioButton>(u"RadioButton9"_s)->setChecked(true);
+    for (const QString &name : fields)
+        EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name.toStdString();
+}
+
+TEST_F(SettingsTest, AboutTabShowsTheAboutTextFromItsFirstLine)
+{
+    open(Settings::Route::About);
+    RtfEditField *about = control<RtfEditField>(u"RtfEditField1"_s);
+    EXPECT_TRUE(about->toPlainText().startsWith(u"Pellux Pro"_s));
+    EXPECT_FALSE(about->toPlainText().contains(u"\\rtf"_s));
+    EXPECT_EQ(about->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(SettingsTest, CtrlQClosesTheWindowsAndQuits)
+{
+    Collections *chooser = importFile({{u"A"_s}});
+    ASSERT_NE(chooser, nullptr);
+    QPointer<Collections> sheet = chooser;
+    chooser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    QTest::keyClick(chooser, Qt::Key_Q, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(m_settings.isNull());
+    EXPECT_TRUE(m_categories.isEmpty());
+}
+
+} // namespace

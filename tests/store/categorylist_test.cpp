@@ -111,6 +111,7 @@ TEST(CategoryList, UnusualNamesBecomeExactlyTheirTableOrFailWithAMessage)
         { u"Rock AND roll"_s, u"Rockroll"_s, true },
         { u"sqlite_master"_s, u"sqlite_master"_s, false }, // names the engine keeps for itself
         { u"   "_s, QString(), false },
+        { u"Nul"_s + QChar(0) + u"\"); DROP TABLE Keep; --"_s, u"Nul"_s + QChar(0) + u"\");DROPTABLEKeep;--"_s, false },
     };
     QStringList expected = { u"Keep"_s };
     for (const auto &c : cases) {

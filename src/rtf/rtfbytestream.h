@@ -3,10 +3,12 @@
 #include <QByteArray>
 
 // A readable, seekable stream over bytes held in memory; the position always stays within the data.
-class RtfByteStream
-{
+class RtfByteStream {
 public:
-    explicit RtfByteStream(QByteArray data = {}) : m_data(std::move(data)) {}
+    explicit RtfByteStream(QByteArray data = {})
+        : m_data(std::move(data))
+    {
+    }
 
     bool atEnd() const { return m_position >= m_data.size(); }
     qsizetype length() const { return m_data.size(); }

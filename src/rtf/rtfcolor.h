@@ -8,10 +8,12 @@ class RtfByteStream;
 
 // The colour table of an RTF document. Index 0 is the table's first entry (normally the "auto" one),
 // which look-ups treat as black like any index out of range.
-class RtfColor
-{
+class RtfColor {
 public:
-    RtfColor() : c{QColor(0, 0, 0)} {}
+    RtfColor()
+        : c { QColor(0, 0, 0) }
+    {
+    }
 
     QList<QColor> c;
 

@@ -24,7 +24,7 @@ void RtfFont::append(qint32 fontId, const QString &fontName, const QString &font
 
 bool RtfFont::parse(RtfByteStream &stream)
 {
-    static const char *const families[] = {"froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fnil"};
+    static const char *const families[] = { "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fnil" };
     int depth = 1;
     qsizetype current = 0;
     QByteArray word;
@@ -99,8 +99,12 @@ QString RtfFont::getfont(qint32 fontNumber) const
         return name.at(i);
 
     static const QHash<QString, QString> substitutes = {
-        {u"froman"_s, u"Times"_s},   {u"fswiss"_s, u"Helvetica"_s},     {u"fmodern"_s, u"Courier"_s},
-        {u"fscript"_s, u"Script"_s}, {u"fdecor"_s, u"Zapf Chancery"_s}, {u"ftech"_s, u"Symbol"_s},
+        { u"froman"_s, u"Times"_s },
+        { u"fswiss"_s, u"Helvetica"_s },
+        { u"fmodern"_s, u"Courier"_s },
+        { u"fscript"_s, u"Script"_s },
+        { u"fdecor"_s, u"Zapf Chancery"_s },
+        { u"ftech"_s, u"Symbol"_s },
     };
     const QString substitute = substitutes.value(family.at(i).toLower(), u"Geneva"_s);
     return isInstalled(substitute) ? substitute : u"System"_s;

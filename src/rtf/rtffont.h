@@ -11,14 +11,13 @@ class RtfByteStream;
 
 // The font table of an RTF document: parallel arrays indexed together. Index 0 is a placeholder, so the
 // document's fonts occupy indexes 1 to count().
-class RtfFont
-{
+class RtfFont {
 public:
     RtfFont();
 
     QStringList name;
     QList<qint32> id;
-    QStringList family;  // "froman", "fswiss" ... as written, or empty
+    QStringList family; // "froman", "fswiss" ... as written, or empty
     QList<qint32> charset; // -1 when the entry gives none
 
     // Reads the table's group after its "fonttbl" word; false when the input ends before the group does.

@@ -8,45 +8,45 @@ namespace RtfModule {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-qint32 hexParameter(const QByteArray &digits)
-{
-    qint32 value = 0;
-    for (char c : digits) {
-        const int digit = hexValue(c);
-        if (digit < 0)
-            break;
-        value = value * 16 + digit;
+    int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
     }
-    return value;
-}
 
-// An optional leading minus and the digits after it; reading stops at anything else. Values beyond
-// 32 bits saturate, so a parameter of thirty digits stays a large number instead of wrapping.
-qint32 decimalParameter(const QByteArray &text)
-{
-    qsizetype i = 0;
-    const bool negative = text.startsWith('-');
-    if (negative)
-        ++i;
-    qint64 value = 0;
-    constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
-    for (; i < text.size() && text.at(i) >= '0' && text.at(i) <= '9'; ++i)
-        value = qMin(value * 10 + (text.at(i) - '0'), limit);
-    if (negative)
-        return qint32(-value);
-    return qint32(qMin<qint64>(value, std::numeric_limits<qint32>::max()));
-}
+    qint32 hexParameter(const QByteArray &digits)
+    {
+        qint32 value = 0;
+        for (char c : digits) {
+            const int digit = hexValue(c);
+            if (digit < 0)
+                break;
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+
+    // An optional leading minus and the digits after it; reading stops at anything else. Values beyond
+    // 32 bits saturate, so a parameter of thirty digits stays a large number instead of wrapping.
+    qint32 decimalParameter(const QByteArray &text)
+    {
+        qsizetype i = 0;
+        const bool negative = text.startsWith('-');
+        if (negative)
+            ++i;
+        qint64 value = 0;
+        constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
+        for (; i < text.size() && text.at(i) >= '0' && text.at(i) <= '9'; ++i)
+            value = qMin(value * 10 + (text.at(i) - '0'), limit);
+        if (negative)
+            return qint32(-value);
+        return qint32(qMin<qint64>(value, std::numeric_limits<qint32>::max()));
+    }
 
 } // namespace
 

@@ -13,15 +13,49 @@ using namespace RtfModule;
 namespace {
 
 enum class Action {
-    Version, Charset, CodePage, DefaultFont, FontTable, Stylesheet, Style, ColorTable, Info, SkipGroup,
-    ParagraphDefault, AlignLeft, AlignCentre, AlignRight, Justify, Plain,
-    Bold, Italic, Underline, Outline, Shadow, Capitals, SmallCapitals, UnderlineOn, UnderlineOff,
-    Expand, FontSize, Font, Foreground, Background, UnicodeSkip,
-    LongDate, ShortDate, Time, Break, Tab, Character, Symbol, Hex, Unicode,
+    Version,
+    Charset,
+    CodePage,
+    DefaultFont,
+    FontTable,
+    Stylesheet,
+    Style,
+    ColorTable,
+    Info,
+    SkipGroup,
+    ParagraphDefault,
+    AlignLeft,
+    AlignCentre,
+    AlignRight,
+    Justify,
+    Plain,
+    Bold,
+    Italic,
+    Underline,
+    Outline,
+    Shadow,
+    Capitals,
+    SmallCapitals,
+    UnderlineOn,
+    UnderlineOff,
+    Expand,
+    FontSize,
+    Font,
+    Foreground,
+    Background,
+    UnicodeSkip,
+    LongDate,
+    ShortDate,
+    Time,
+    Break,
+    Tab,
+    Character,
+    Symbol,
+    Hex,
+    Unicode,
 };
 
-struct Known
-{
+struct Known {
     Action action;
     char16_t character = 0; // for Character
 };
@@ -34,56 +68,56 @@ const QHash<QByteArray, Known> &controlWords()
         QHash<QByteArray, Known> t;
         auto add = [&t](std::initializer_list<const char *> words, Action action, char16_t character = 0) {
             for (const char *word : words)
-                t.insert(word, Known{action, character});
+                t.insert(word, Known { action, character });
         };
-        add({"rtf"}, Action::Version);
-        add({"ansi", "mac", "pc", "pca", "deflang"}, Action::Charset);
-        add({"ansicpg"}, Action::CodePage);
-        add({"deff"}, Action::DefaultFont);
-        add({"fonttbl"}, Action::FontTable);
-        add({"stylesheet"}, Action::Stylesheet);
-        add({"s"}, Action::Style);
-        add({"colortbl"}, Action::ColorTable);
-        add({"info"}, Action::Info);
-        add({"macpict", "pmmetafile", "wmetafile", "dibitmap", "wbitmap", "header", "headerl", "headerr",
-             "headerf", "footer", "footerl", "footerr", "footerf", "field", "xe", "tc", "object", "*"},
+        add({ "rtf" }, Action::Version);
+        add({ "ansi", "mac", "pc", "pca", "deflang" }, Action::Charset);
+        add({ "ansicpg" }, Action::CodePage);
+        add({ "deff" }, Action::DefaultFont);
+        add({ "fonttbl" }, Action::FontTable);
+        add({ "stylesheet" }, Action::Stylesheet);
+        add({ "s" }, Action::Style);
+        add({ "colortbl" }, Action::ColorTable);
+        add({ "info" }, Action::Info);
+        add({ "macpict", "pmmetafile", "wmetafile", "dibitmap", "wbitmap", "header", "headerl", "headerr", "headerf",
+                "footer", "footerl", "footerr", "footerf", "field", "xe", "tc", "object", "*" },
             Action::SkipGroup);
-        add({"pard"}, Action::ParagraphDefault);
-        add({"ql"}, Action::AlignLeft);
-        add({"qc"}, Action::AlignCentre);
-        add({"qr"}, Action::AlignRight);
-        add({"qj"}, Action::Justify);
-        add({"plain"}, Action::Plain);
-        add({"b"}, Action::Bold);
-        add({"i"}, Action::Italic);
-        add({"ul"}, Action::Underline);
-        add({"outl"}, Action::Outline);
-        add({"shad"}, Action::Shadow);
-        add({"caps"}, Action::Capitals);
-        add({"smcaps"}, Action::SmallCapitals);
-        add({"uld", "uldb", "ulw"}, Action::UnderlineOn);
-        add({"ulnone"}, Action::UnderlineOff);
-        add({"expnd"}, Action::Expand);
-        add({"fs"}, Action::FontSize);
-        add({"f"}, Action::Font);
-        add({"cf"}, Action::Foreground);
-        add({"cb"}, Action::Background);
-        add({"uc"}, Action::UnicodeSkip);
-        add({"chdate", "chdpl"}, Action::LongDate);
-        add({"chdpa"}, Action::ShortDate);
-        add({"chtime"}, Action::Time);
-        add({"par", "line", "\r", "\n", "\x03"}, Action::Break);
-        add({"tab"}, Action::Tab);
-        add({"emdash"}, Action::Character, u'\x2014');
-        add({"endash"}, Action::Character, u'\x2013');
-        add({"bullet"}, Action::Character, u'\x2022');
-        add({"lquote"}, Action::Character, u'\x2018');
-        add({"rquote"}, Action::Character, u'\x2019');
-        add({"ldblquote"}, Action::Character, u'\x201C');
-        add({"rdblquote"}, Action::Character, u'\x201D');
-        add({"{", "}", "\\"}, Action::Symbol);
-        add({"'"}, Action::Hex);
-        add({"u"}, Action::Unicode);
+        add({ "pard" }, Action::ParagraphDefault);
+        add({ "ql" }, Action::AlignLeft);
+        add({ "qc" }, Action::AlignCentre);
+        add({ "qr" }, Action::AlignRight);
+        add({ "qj" }, Action::Justify);
+        add({ "plain" }, Action::Plain);
+        add({ "b" }, Action::Bold);
+        add({ "i" }, Action::Italic);
+        add({ "ul" }, Action::Underline);
+        add({ "outl" }, Action::Outline);
+        add({ "shad" }, Action::Shadow);
+        add({ "caps" }, Action::Capitals);
+        add({ "smcaps" }, Action::SmallCapitals);
+        add({ "uld", "uldb", "ulw" }, Action::UnderlineOn);
+        add({ "ulnone" }, Action::UnderlineOff);
+        add({ "expnd" }, Action::Expand);
+        add({ "fs" }, Action::FontSize);
+        add({ "f" }, Action::Font);
+        add({ "cf" }, Action::Foreground);
+        add({ "cb" }, Action::Background);
+        add({ "uc" }, Action::UnicodeSkip);
+        add({ "chdate", "chdpl" }, Action::LongDate);
+        add({ "chdpa" }, Action::ShortDate);
+        add({ "chtime" }, Action::Time);
+        add({ "par", "line", "\r", "\n", "\x03" }, Action::Break);
+        add({ "tab" }, Action::Tab);
+        add({ "emdash" }, Action::Character, u'\x2014');
+        add({ "endash" }, Action::Character, u'\x2013');
+        add({ "bullet" }, Action::Character, u'\x2022');
+        add({ "lquote" }, Action::Character, u'\x2018');
+        add({ "rquote" }, Action::Character, u'\x2019');
+        add({ "ldblquote" }, Action::Character, u'\x201C');
+        add({ "rdblquote" }, Action::Character, u'\x201D');
+        add({ "{", "}", "\\" }, Action::Symbol);
+        add({ "'" }, Action::Hex);
+        add({ "u" }, Action::Unicode);
         return t;
     }();
     return table;
@@ -96,7 +130,11 @@ bool isHexDigit(char c)
 
 } // namespace
 
-RtfParser::RtfParser() : m_encoding(u"ansi"_s), m_state{RtfState()} {}
+RtfParser::RtfParser()
+    : m_encoding(u"ansi"_s)
+    , m_state { RtfState() }
+{
+}
 
 RtfParser::~RtfParser() = default;
 
@@ -159,10 +197,18 @@ void RtfParser::DoCommand(const QByteArray &word, qint32 param)
     const auto known = controlWords().constFind(word.toLower());
     if (known != controlWords().constEnd()) {
         switch (known->action) {
-        case Action::Version: m_rtfversion = param; break;
-        case Action::Charset: s.SetEncoding(word, 0); break;
-        case Action::CodePage: s.SetEncoding(word, param); break;
-        case Action::DefaultFont: m_defaultfontid = param; break;
+        case Action::Version:
+            m_rtfversion = param;
+            break;
+        case Action::Charset:
+            s.SetEncoding(word, 0);
+            break;
+        case Action::CodePage:
+            s.SetEncoding(word, param);
+            break;
+        case Action::DefaultFont:
+            m_defaultfontid = param;
+            break;
         case Action::FontTable:
             m_fonttable = std::make_unique<RtfFont>();
             if (!m_fonttable->parse(input()))
@@ -170,31 +216,71 @@ void RtfParser::DoCommand(const QByteArray &word, qint32 param)
             if (m_fonttable)
                 s.font = m_fonttable->getfont(m_defaultfontid);
             break;
-        case Action::Stylesheet: ParseStylesheet(); break;
-        case Action::Style: ApplyStyle(param); break;
+        case Action::Stylesheet:
+            ParseStylesheet();
+            break;
+        case Action::Style:
+            ApplyStyle(param);
+            break;
         case Action::ColorTable:
             m_colortable = std::make_unique<RtfColor>();
             m_colortable->parse(input());
             break;
-        case Action::Info: ParseInfo(); break;
-        case Action::SkipGroup: RtfIgnoreGroup(input()); break;
+        case Action::Info:
+            ParseInfo();
+            break;
+        case Action::SkipGroup:
+            RtfIgnoreGroup(input());
+            break;
         case Action::ParagraphDefault:
-        case Action::AlignLeft: s.alignment = 1; break;
-        case Action::AlignCentre: s.alignment = 2; break;
-        case Action::AlignRight: s.alignment = 3; break;
-        case Action::Justify: s.alignment = 4; break;
-        case Action::Plain: s.SetPlain(); break;
-        case Action::Bold: s.bold = flag; break;
-        case Action::Italic: s.italic = flag; break;
-        case Action::Underline: s.underline = flag; break;
-        case Action::Outline: s.outline = flag; break;
-        case Action::Shadow: s.shadow = flag; break;
-        case Action::Capitals: s.capitals = flag; break;
-        case Action::SmallCapitals: s.smallcapitals = flag; break;
-        case Action::UnderlineOn: s.underline = true; break;
-        case Action::UnderlineOff: s.underline = false; break;
-        case Action::Expand: s.expanded = param / 4.0; break;
-        case Action::FontSize: s.textsize = param / 2.0; break;
+        case Action::AlignLeft:
+            s.alignment = 1;
+            break;
+        case Action::AlignCentre:
+            s.alignment = 2;
+            break;
+        case Action::AlignRight:
+            s.alignment = 3;
+            break;
+        case Action::Justify:
+            s.alignment = 4;
+            break;
+        case Action::Plain:
+            s.SetPlain();
+            break;
+        case Action::Bold:
+            s.bold = flag;
+            break;
+        case Action::Italic:
+            s.italic = flag;
+            break;
+        case Action::Underline:
+            s.underline = flag;
+            break;
+        case Action::Outline:
+            s.outline = flag;
+            break;
+        case Action::Shadow:
+            s.shadow = flag;
+            break;
+        case Action::Capitals:
+            s.capitals = flag;
+            break;
+        case Action::SmallCapitals:
+            s.smallcapitals = flag;
+            break;
+        case Action::UnderlineOn:
+            s.underline = true;
+            break;
+        case Action::UnderlineOff:
+            s.underline = false;
+            break;
+        case Action::Expand:
+            s.expanded = param / 4.0;
+            break;
+        case Action::FontSize:
+            s.textsize = param / 2.0;
+            break;
         case Action::Font:
             if (m_fonttable) {
                 s.font = m_fonttable->getfont(param);
@@ -209,15 +295,33 @@ void RtfParser::DoCommand(const QByteArray &word, qint32 param)
             if (m_colortable)
                 s.backgroundcolor = m_colortable->getcolor(param);
             break;
-        case Action::UnicodeSkip: s.unicodeskip = qMax(0, param); break;
-        case Action::LongDate: Write(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)); break;
-        case Action::ShortDate: Write(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)); break;
-        case Action::Time: Write(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat)); break;
-        case Action::Break: Write(u"\r"_s); break;
-        case Action::Tab: Write(u" "_s); break;
-        case Action::Character: Write(QString(QChar(known->character))); break;
-        case Action::Symbol: Write(QString::fromLatin1(word)); break;
-        case Action::Hex: writeHex(param); break;
+        case Action::UnicodeSkip:
+            s.unicodeskip = qMax(0, param);
+            break;
+        case Action::LongDate:
+            Write(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
+            break;
+        case Action::ShortDate:
+            Write(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+            break;
+        case Action::Time:
+            Write(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+            break;
+        case Action::Break:
+            Write(u"\r"_s);
+            break;
+        case Action::Tab:
+            Write(u" "_s);
+            break;
+        case Action::Character:
+            Write(QString(QChar(known->character)));
+            break;
+        case Action::Symbol:
+            Write(QString::fromLatin1(word));
+            break;
+        case Action::Hex:
+            writeHex(param);
+            break;
         case Action::Unicode:
             writeUnicode(param);
             skipUnicodeSubstitutes();
@@ -245,7 +349,7 @@ void RtfParser::writeHex(qint32 code)
         const qsizetype start = in.position();
         const QByteArray next = in.read(4);
         if (next.size() == 4 && next.startsWith("\\'") && isHexDigit(next.at(2)) && isHexDigit(next.at(3))) {
-            const char bytes[] = {char(code), char(next.mid(2).toInt(nullptr, 16))};
+            const char bytes[] = { char(code), char(next.mid(2).toInt(nullptr, 16)) };
             Write(top().Decode(QByteArray(bytes, 2)));
             return;
         }
@@ -354,8 +458,8 @@ void RtfParser::Test()
     if (m_fonttable) {
         Write(cr + cr + u"Fonttable"_s + cr);
         for (int i = 1; i <= m_fonttable->count(); ++i) {
-            Write(QString::number(m_fonttable->id.at(i)) + u' ' + m_fonttable->family.at(i) + u' ' +
-                  m_fonttable->name.at(i) + cr);
+            Write(QString::number(m_fonttable->id.at(i)) + u' ' + m_fonttable->family.at(i) + u' '
+                + m_fonttable->name.at(i) + cr);
         }
     }
     if (m_colortable) {

@@ -15,8 +15,7 @@
 // Reads an RTF document and hands its text, in runs of equal formatting, to an RtfTarget. Renders a
 // practical subset (fonts, sizes, styles, colours, alignment, breaks, special characters, escapes) and
 // skips or ignores the rest. One parser reads one document.
-class RtfParser
-{
+class RtfParser {
 public:
     RtfParser();
     ~RtfParser();

@@ -23,7 +23,7 @@ void RtfRunField::insertText(const QString &text)
         } else if (offset == 0) {
             insertRun(index, text);
         } else {
-            const Run tail{run.text.mid(offset), run.style};
+            const Run tail { run.text.mid(offset), run.style };
             run.text.truncate(offset);
             m_runs.insert(index + 1, tail);
             insertRun(index + 1, text);
@@ -41,7 +41,7 @@ void RtfRunField::insertRun(qsizetype index, const QString &text)
     else if (index < m_runs.size() && m_runs.at(index).style == m_style)
         m_runs[index].text.prepend(text);
     else
-        m_runs.insert(index, Run{text, m_style});
+        m_runs.insert(index, Run { text, m_style });
 }
 
 QString RtfRunField::fieldText() const
@@ -57,7 +57,7 @@ void RtfRunField::setFieldText(const QString &text)
 {
     m_runs.clear();
     if (!text.isEmpty())
-        m_runs.append(Run{text, m_style});
+        m_runs.append(Run { text, m_style });
     m_length = m_point = text.size();
 }
 

@@ -6,11 +6,9 @@
 
 // A styled text field without a window: the text as runs of equal style, an insertion point with its
 // insertion style, and a field position that filling saves and restores. Adjacent runs of one style merge.
-class RtfRunField : public RtfStyledTarget
-{
+class RtfRunField : public RtfStyledTarget {
 public:
-    struct Run
-    {
+    struct Run {
         QString text;
         RtfInsertionStyle style;
         bool operator==(const Run &) const = default;

@@ -15,35 +15,34 @@ namespace {
 const char *converterName(qint32 encoding)
 {
     static const QHash<qint32, const char *> names = {
-        {RtfState::MacRoman, "macintosh"},
-        {RtfState::DosPortuguese, "ibm-860"},
-        {RtfState::DosHebrew, "ibm-862"},
-        {RtfState::DosCanadianFrench, "ibm-863"},
-        {RtfState::DosArabic, "ibm-864"},
-        {RtfState::DosNordic, "ibm-865"},
-        {RtfState::DosRussian, "ibm-866"},
-        {RtfState::DosThai, "ibm-874"},
-        {RtfState::DosJapanese, "windows-932"},
-        {RtfState::DosSimplifiedChinese, "windows-936"},
-        {RtfState::DosKorean, "windows-949"},
-        {RtfState::DosTraditionalChinese, "windows-950"},
-        {RtfState::Windows1252, "windows-1252"},
-        {RtfState::Windows1250, "windows-1250"},
-        {RtfState::Windows1251, "windows-1251"},
-        {RtfState::Windows1253, "windows-1253"},
-        {RtfState::Windows1254, "windows-1254"},
-        {RtfState::Windows1255, "windows-1255"},
-        {RtfState::Windows1256, "windows-1256"},
-        {RtfState::Windows1257, "windows-1257"},
-        {RtfState::Windows1258, "windows-1258"},
-        {RtfState::WindowsKoreanJohab, "windows-1361"},
-        {RtfState::Big5, "Big5"},
+        { RtfState::MacRoman, "macintosh" },
+        { RtfState::DosPortuguese, "ibm-860" },
+        { RtfState::DosHebrew, "ibm-862" },
+        { RtfState::DosCanadianFrench, "ibm-863" },
+        { RtfState::DosArabic, "ibm-864" },
+        { RtfState::DosNordic, "ibm-865" },
+        { RtfState::DosRussian, "ibm-866" },
+        { RtfState::DosThai, "ibm-874" },
+        { RtfState::DosJapanese, "windows-932" },
+        { RtfState::DosSimplifiedChinese, "windows-936" },
+        { RtfState::DosKorean, "windows-949" },
+        { RtfState::DosTraditionalChinese, "windows-950" },
+        { RtfState::Windows1252, "windows-1252" },
+        { RtfState::Windows1250, "windows-1250" },
+        { RtfState::Windows1251, "windows-1251" },
+        { RtfState::Windows1253, "windows-1253" },
+        { RtfState::Windows1254, "windows-1254" },
+        { RtfState::Windows1255, "windows-1255" },
+        { RtfState::Windows1256, "windows-1256" },
+        { RtfState::Windows1257, "windows-1257" },
+        { RtfState::Windows1258, "windows-1258" },
+        { RtfState::WindowsKoreanJohab, "windows-1361" },
+        { RtfState::Big5, "Big5" },
     };
     return names.value(encoding, nullptr);
 }
 
-struct ConverterCloser
-{
+struct ConverterCloser {
     void operator()(UConverter *converter) const { ucnv_close(converter); }
 };
 
@@ -127,13 +126,29 @@ QString RtfState::DecodeUnicode(qint32 code)
 void RtfState::SetEncoding(const QByteArray &selector, qint32 value)
 {
     static const QHash<qint32, qint32> codePages = {
-        {860, DosPortuguese}, {862, DosHebrew}, {863, DosCanadianFrench}, {864, DosArabic}, {865, DosNordic},
-        {866, DosRussian}, {874, DosThai}, {932, DosJapanese}, {936, DosSimplifiedChinese}, {949, DosKorean},
-        {950, DosTraditionalChinese}, {1250, Windows1250}, {1251, Windows1251}, {1252, Windows1252},
-        {1253, Windows1253}, {1254, Windows1254}, {1255, Windows1255}, {1256, Windows1256},
-        {1257, Windows1257}, {1258, Windows1258}, {1361, WindowsKoreanJohab},
+        { 860, DosPortuguese },
+        { 862, DosHebrew },
+        { 863, DosCanadianFrench },
+        { 864, DosArabic },
+        { 865, DosNordic },
+        { 866, DosRussian },
+        { 874, DosThai },
+        { 932, DosJapanese },
+        { 936, DosSimplifiedChinese },
+        { 949, DosKorean },
+        { 950, DosTraditionalChinese },
+        { 1250, Windows1250 },
+        { 1251, Windows1251 },
+        { 1252, Windows1252 },
+        { 1253, Windows1253 },
+        { 1254, Windows1254 },
+        { 1255, Windows1255 },
+        { 1256, Windows1256 },
+        { 1257, Windows1257 },
+        { 1258, Windows1258 },
+        { 1361, WindowsKoreanJohab },
     };
-    static const QHash<qint32, qint32> charsets = {{0, Windows1252}, {77, MacRoman}, {136, Big5}};
+    static const QHash<qint32, qint32> charsets = { { 0, Windows1252 }, { 77, MacRoman }, { 136, Big5 } };
 
     if (sameWord(selector, "mac"))
         encoding = MacRoman;

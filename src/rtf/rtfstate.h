@@ -5,17 +5,32 @@
 #include <QString>
 
 // One level of character and paragraph formatting while an RTF document is read.
-class RtfState
-{
+class RtfState {
 public:
     // The platform's numbers for the text encodings a document can name.
     enum Encoding : qint32 {
         MacRoman = 0,
-        DosPortuguese = 1045, DosHebrew = 1047, DosCanadianFrench = 1048, DosArabic = 1049, DosNordic = 1050,
-        DosRussian = 1051, DosThai = 1053,
-        DosJapanese = 1056, DosSimplifiedChinese = 1057, DosKorean = 1058, DosTraditionalChinese = 1059,
-        Windows1252 = 1280, Windows1250 = 1281, Windows1251 = 1282, Windows1253 = 1283, Windows1254 = 1284,
-        Windows1255 = 1285, Windows1256 = 1286, Windows1257 = 1287, Windows1258 = 1288, WindowsKoreanJohab = 1296,
+        DosPortuguese = 1045,
+        DosHebrew = 1047,
+        DosCanadianFrench = 1048,
+        DosArabic = 1049,
+        DosNordic = 1050,
+        DosRussian = 1051,
+        DosThai = 1053,
+        DosJapanese = 1056,
+        DosSimplifiedChinese = 1057,
+        DosKorean = 1058,
+        DosTraditionalChinese = 1059,
+        Windows1252 = 1280,
+        Windows1250 = 1281,
+        Windows1251 = 1282,
+        Windows1253 = 1283,
+        Windows1254 = 1284,
+        Windows1255 = 1285,
+        Windows1256 = 1286,
+        Windows1257 = 1287,
+        Windows1258 = 1288,
+        WindowsKoreanJohab = 1296,
         Big5 = 2563,
     };
 

@@ -110,13 +110,13 @@ RtfState RtfStyledTarget::GetState() const
 bool RtfStyledTarget::StyleChanged(const RtfState &state) const
 {
     const RtfInsertionStyle style = insertionStyle();
-    if (style.font.compare(state.font, Qt::CaseInsensitive) != 0 || state.textsize != style.size ||
-        state.foregroundcolor != style.color || state.bold != style.bold || state.italic != style.italic ||
-        state.underline != style.underline || state.outline != style.outline || state.shadow != style.shadow)
+    if (style.font.compare(state.font, Qt::CaseInsensitive) != 0 || state.textsize != style.size
+        || state.foregroundcolor != style.color || state.bold != style.bold || state.italic != style.italic
+        || state.underline != style.underline || state.outline != style.outline || state.shadow != style.shadow)
         return true;
     const double spacing = std::trunc(state.expanded);
-    if ((spacing == 3 && !style.extend) || (spacing == 0 && (style.extend || style.condense)) ||
-        (spacing == -3 && !style.condense))
+    if ((spacing == 3 && !style.extend) || (spacing == 0 && (style.extend || style.condense))
+        || (spacing == -3 && !style.condense))
         return true;
     if (state.alignment == 4)
         return style.alignment != 1;

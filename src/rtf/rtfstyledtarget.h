@@ -7,8 +7,7 @@
 #include <QString>
 
 // The attributes a styled text field keeps for each character and for its insertion point.
-struct RtfInsertionStyle
-{
+struct RtfInsertionStyle {
     QString font = QStringLiteral("System");
     int size = 12; // whole points
     QColor color = QColor(0, 0, 0);
@@ -26,8 +25,7 @@ struct RtfInsertionStyle
 
 // A target that fills a styled text field: text received between two states is inserted as one run with
 // the style of the first. Subclasses provide the field; this class holds the filling and the replay.
-class RtfStyledTarget : public RtfTarget
-{
+class RtfStyledTarget : public RtfTarget {
 public:
     void SetState(const RtfState &state) override;
     void Write(const QString &text) override;

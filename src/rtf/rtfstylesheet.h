@@ -8,8 +8,7 @@ class RtfByteStream;
 class RtfParser;
 
 // One entry of a document's stylesheet: its number, its base style and the control words it stands for.
-class RtfStylesheet
-{
+class RtfStylesheet {
 public:
     static constexpr qint32 None = 222;
 

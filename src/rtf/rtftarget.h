@@ -8,8 +8,7 @@ class RtfState;
 
 // What receives a parsed RTF document: text in pieces and, between them, the formatting of the text that
 // follows. Preprocess comes first and Postprocess last.
-class RtfTarget
-{
+class RtfTarget {
 public:
     virtual ~RtfTarget() = default;
 
@@ -24,8 +23,7 @@ public:
 };
 
 // An optional progress indicator for long readings and replays.
-class RtfProgress
-{
+class RtfProgress {
 public:
     virtual ~RtfProgress() = default;
     virtual void setMaximum(int maximum) = 0;

@@ -21,7 +21,7 @@ constexpr int MaximumPointSize = 1000;
 QTextCharFormat charFormat(const RtfInsertionStyle &style)
 {
     QTextCharFormat format;
-    format.setFontFamilies(QStringList{style.font});
+    format.setFontFamilies(QStringList { style.font });
     format.setFontPointSize(qBound(1, style.size, MaximumPointSize));
     format.setForeground(style.color);
     format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
@@ -41,9 +41,12 @@ QTextCharFormat charFormat(const RtfInsertionStyle &style)
 Qt::Alignment blockAlignment(int alignment)
 {
     switch (alignment) {
-    case 2: return Qt::AlignHCenter;
-    case 3: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
+    case 2:
+        return Qt::AlignHCenter;
+    case 3:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
@@ -58,10 +61,12 @@ int rtfAlignment(Qt::Alignment alignment)
 
 } // namespace
 
-class RtfEditField::ProgressBar : public RtfProgress
-{
+class RtfEditField::ProgressBar : public RtfProgress {
 public:
-    explicit ProgressBar(QProgressBar *bar) : m_bar(bar) {}
+    explicit ProgressBar(QProgressBar *bar)
+        : m_bar(bar)
+    {
+    }
     void setMaximum(int maximum) override
     {
         if (m_bar)
@@ -77,7 +82,10 @@ private:
     QPointer<QProgressBar> m_bar;
 };
 
-RtfEditField::RtfEditField(QWidget *parent) : QTextEdit(parent) {}
+RtfEditField::RtfEditField(QWidget *parent)
+    : QTextEdit(parent)
+{
+}
 
 RtfEditField::~RtfEditField() = default;
 
@@ -114,7 +122,8 @@ void RtfEditField::insertText(const QString &text)
     cursor.setPosition(m_point);
     // Paragraph breaks arrive as CR; the document wants its own separator.
     QString paragraphs = text;
-    paragraphs.replace(QLatin1Char('\r'), QChar::ParagraphSeparator).replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+    paragraphs.replace(QLatin1Char('\r'), QChar::ParagraphSeparator)
+        .replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
     cursor.insertText(paragraphs, charFormat(m_style));
     m_point = cursor.position();
 }

@@ -9,8 +9,7 @@ class QProgressBar;
 
 // A styled, multi-line text field that an RTF document fills run by run, and that can replay its own
 // styled text into another target. The insertion style is kept here and stamped on each insertion.
-class RtfEditField : public QTextEdit, public RtfStyledTarget
-{
+class RtfEditField : public QTextEdit, public RtfStyledTarget {
     Q_OBJECT
 
 public:

@@ -41,7 +41,7 @@ QString normalised(const QString &text)
 QString referenceText(const QString &path)
 {
     QProcess unrtf;
-    unrtf.start(u"/usr/bin/unrtf"_s, {u"--text"_s, path});
+    unrtf.start(u"/usr/bin/unrtf"_s, { u"--text"_s, path });
     if (!unrtf.waitForFinished(30000))
         return {};
     const QString out = QString::fromUtf8(unrtf.readAllStandardOutput());
@@ -53,7 +53,7 @@ QStringList filesIn(const QString &folder)
 {
     QStringList paths;
     const QDir dir(corpusDir(folder));
-    for (const QString &name : dir.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name))
+    for (const QString &name : dir.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name))
         paths.append(dir.filePath(name));
     return paths;
 }
@@ -65,7 +65,7 @@ TEST(RtfCorpus, EveryDocumentDeliversText)
     const QStringList files = filesIn(u"rtf"_s);
     ASSERT_FALSE(files.isEmpty()) << "no corpus under " << corpusDir().toStdString();
     // A document that holds nothing but a picture in binary data has no text to give.
-    const QStringList pictureOnly = {u"pict-png-bin.rtf"_s};
+    const QStringList pictureOnly = { u"pict-png-bin.rtf"_s };
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         const Recorder target = parseFile(path);
@@ -90,24 +90,23 @@ TEST(RtfCorpus, PlainDocumentsMatchAnotherConverter)
 {
     if (!QFile::exists(u"/usr/bin/unrtf"_s))
         GTEST_SKIP() << "unrtf is not installed";
-    const struct
-    {
+    const struct {
         const char *file;
         const char *excluded; // why the texts differ, or nullptr
     } cases[] = {
-        {"credits-japanese-lproj.rtf", nullptr},
-        {"textedit-2003-mac-roman.rtf", nullptr},
-        {"textedit-cocoartf1504.rtf", nullptr},
-        {"textedit-pages-table.rtf", "table cells run together: cell and row ends give no break"},
-        {"textedit-super-subscript.rtf", nullptr},
-        {"textedit-hyperlink.rtf", "fields are skipped whole; the other converter prints their addresses"},
-        {"credits-textedit-cocoartf1038-links.rtf", "fields, as above"},
-        {"credits-textedit-cocoartf2578-links.rtf", "fields, as above"},
-        {"credits-textedit-cocoartf824-macroman.rtf", "fields, as above"},
-        {"textedit-cocoartf2709-uc0.rtf", "the other converter drops Unicode escapes without substitutes"},
-        {"textedit-cp936-chinese.rtf", "the other converter prints the escaped bytes undecoded"},
-        {"textedit-thai-fcharset222.rtf", "the other converter prints the escaped bytes undecoded"},
-        {"textedit-2003-mac-japanese.rtf", "the other converter prints the escaped bytes undecoded"},
+        { "credits-japanese-lproj.rtf", nullptr },
+        { "textedit-2003-mac-roman.rtf", nullptr },
+        { "textedit-cocoartf1504.rtf", nullptr },
+        { "textedit-pages-table.rtf", "table cells run together: cell and row ends give no break" },
+        { "textedit-super-subscript.rtf", nullptr },
+        { "textedit-hyperlink.rtf", "fields are skipped whole; the other converter prints their addresses" },
+        { "credits-textedit-cocoartf1038-links.rtf", "fields, as above" },
+        { "credits-textedit-cocoartf2578-links.rtf", "fields, as above" },
+        { "credits-textedit-cocoartf824-macroman.rtf", "fields, as above" },
+        { "textedit-cocoartf2709-uc0.rtf", "the other converter drops Unicode escapes without substitutes" },
+        { "textedit-cp936-chinese.rtf", "the other converter prints the escaped bytes undecoded" },
+        { "textedit-thai-fcharset222.rtf", "the other converter prints the escaped bytes undecoded" },
+        { "textedit-2003-mac-japanese.rtf", "the other converter prints the escaped bytes undecoded" },
     };
     for (const auto &c : cases) {
         if (c.excluded)

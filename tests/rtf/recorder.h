@@ -7,29 +7,27 @@
 #include <QString>
 
 // A target that keeps what it is sent, in order.
-class Recorder : public RtfTarget
-{
+class Recorder : public RtfTarget {
 public:
-    struct Event
-    {
+    struct Event {
         enum Kind { Pre, State, Write, Post } kind;
         QString text;
         RtfState state;
     };
 
-    void SetState(const RtfState &state) override { events.append({Event::State, {}, state}); }
-    void Write(const QString &text) override { events.append({Event::Write, text, {}}); }
+    void SetState(const RtfState &state) override { events.append({ Event::State, {}, state }); }
+    void Write(const QString &text) override { events.append({ Event::Write, text, {} }); }
     bool Preprocess() override
     {
-        events.append({Event::Pre, {}, {}});
+        events.append({ Event::Pre, {}, {} });
         return accept;
     }
     bool Postprocess() override
     {
-        events.append({Event::Post, {}, {}});
+        events.append({ Event::Post, {}, {} });
         return true;
     }
-    void Export(RtfTarget &) override {}
+    void Export(RtfTarget &) override { }
 
     // Everything written, run together.
     QString text() const

@@ -13,8 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Parsed
-{
+struct Parsed {
     Recorder target;
     RtfParser parser;
 };
@@ -41,50 +40,51 @@ QString installedOr(const QString &name, const QString &fallback)
 
 TEST(RtfParser, WritesTextAndCharacters)
 {
-    const struct
-    {
+    const struct {
         const char *rtf;
         QString text;
     } cases[] = {
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Helvetica;}}\f0\fs24 Hello\par})", u"Hello\r"_s},
-        {"a\\tab b\\~c", u"a bc"_s},
-        {"\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote", u"—–•‘’“”"_s},
-        {"\\{\\}\\\\", u"{}\\"_s},
-        {"a\\par b\\line c\\\rd\\\ne", u"a\rb\rc\rd\re"_s},
-        {"a\r\nb\x03" "c", u"abc"_s},
-        {"x\\cell y\\row z\\page", u"xyz"_s},                         // no breaks for these
-        {"{\\*\\generator Word;}y", u"y"_s},
-        {"{\\info{\\title T}{\\author A}}y", u"y"_s},
-        {"{\\header H}{\\footerl F}{\\field{\\*\\fldinst X}{\\fldrslt R}}y", u"y"_s},
-        {"{\\wmetafile8 0100ff}y", u"y"_s},
-        {"{\\pict\\pngblip 89ab}", u"89ab"_s},                        // only the listed picture kinds are skipped
-        {"\\bin3 {}}x", u"x"_s},
-        {"\\bin-2 ab", u"ab"_s},
-        {"\\unknownword12 x\\B y", u"xy"_s},
+        { R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Helvetica;}}\f0\fs24 Hello\par})", u"Hello\r"_s },
+        { "a\\tab b\\~c", u"a bc"_s },
+        { "\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote", u"—–•‘’“”"_s },
+        { "\\{\\}\\\\", u"{}\\"_s },
+        { "a\\par b\\line c\\\rd\\\ne", u"a\rb\rc\rd\re"_s },
+        { "a\r\nb\x03"
+          "c",
+            u"abc"_s },
+        { "x\\cell y\\row z\\page", u"xyz"_s }, // no breaks for these
+        { "{\\*\\generator Word;}y", u"y"_s },
+        { "{\\info{\\title T}{\\author A}}y", u"y"_s },
+        { "{\\header H}{\\footerl F}{\\field{\\*\\fldinst X}{\\fldrslt R}}y", u"y"_s },
+        { "{\\wmetafile8 0100ff}y", u"y"_s },
+        { "{\\pict\\pngblip 89ab}", u"89ab"_s }, // only the listed picture kinds are skipped
+        { "\\bin3 {}}x", u"x"_s },
+        { "\\bin-2 ab", u"ab"_s },
+        { "\\unknownword12 x\\B y", u"xy"_s },
         // Escapes: Mac OS Roman by default, then the document's code page.
-        {"\\'e9", u"È"_s},
-        {"\\mac\\'e9\\'d1", u"È—"_s},
-        {"\\ansi\\'e9", u"é"_s},
-        {"\\ansi caf\xE9", u"café"_s},                              // raw bytes decode like escapes
-        {"\\ansi\\ansicpg1251\\'e0\\'ff", u"ая"_s},
-        {"\\ansi\\ansicpg437\\'e9", u"é"_s},                        // unknown code page: unchanged
-        {"\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3", u"你好"_s},       // two-byte characters
-        {"\\ansi\\ansicpg936 \\'c4", u"\uFFFD"_s},
-        {"\\ansi\\ansicpg1361\\'41", u""_s},                        // no converter for Johab
-        {"{\\fonttbl{\\f0\\fcharset77 M;}}\\ansi\\f0\\'e9", u"È"_s}, // the font's charset switches
+        { "\\'e9", u"È"_s },
+        { "\\mac\\'e9\\'d1", u"È—"_s },
+        { "\\ansi\\'e9", u"é"_s },
+        { "\\ansi caf\xE9", u"café"_s }, // raw bytes decode like escapes
+        { "\\ansi\\ansicpg1251\\'e0\\'ff", u"ая"_s },
+        { "\\ansi\\ansicpg437\\'e9", u"é"_s }, // unknown code page: unchanged
+        { "\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3", u"你好"_s }, // two-byte characters
+        { "\\ansi\\ansicpg936 \\'c4", u"\uFFFD"_s },
+        { "\\ansi\\ansicpg1361\\'41", u""_s }, // no converter for Johab
+        { "{\\fonttbl{\\f0\\fcharset77 M;}}\\ansi\\f0\\'e9", u"È"_s }, // the font's charset switches
         // Unicode escapes and their substitutes.
-        {"\\u8212\\'d1", u"—"_s},
-        {"\\u8212?", u"—?"_s},
-        {"\\u8212 x", u"—x"_s},
-        {"\\uc0\\u8804\\u8805 ", u"≤≥"_s},
-        {"\\uc2\\u12354\\'82\\'a0x", u"あx"_s},
-        {"{\\uc0\\u8804}\\u8805\\'3fx", u"≤≥x"_s},                  // the skip count ends with its group
-        {"\\u-4064\\'3f", u"\uF020"_s},                             // negative means above U+7FFF
-        {"\\u-10179\\'3f\\u-9047\\'3f", u"\U0001F4A9"_s},           // a pair of halves
-        {"\\u-10179\\'3f x", u"\uFFFD x"_s},
-        {"\\u-10179\\'3f", u"\uFFFD"_s},
-        {"\\u-9047\\'3f", u"\uFFFD"_s},
-        {"\\u1114112\\'3f\\u-40000?", u"\uFFFD\uFFFD?"_s},
+        { "\\u8212\\'d1", u"—"_s },
+        { "\\u8212?", u"—?"_s },
+        { "\\u8212 x", u"—x"_s },
+        { "\\uc0\\u8804\\u8805 ", u"≤≥"_s },
+        { "\\uc2\\u12354\\'82\\'a0x", u"あx"_s },
+        { "{\\uc0\\u8804}\\u8805\\'3fx", u"≤≥x"_s }, // the skip count ends with its group
+        { "\\u-4064\\'3f", u"\uF020"_s }, // negative means above U+7FFF
+        { "\\u-10179\\'3f\\u-9047\\'3f", u"\U0001F4A9"_s }, // a pair of halves
+        { "\\u-10179\\'3f x", u"\uFFFD x"_s },
+        { "\\u-10179\\'3f", u"\uFFFD"_s },
+        { "\\u-9047\\'3f", u"\uFFFD"_s },
+        { "\\u1114112\\'3f\\u-40000?", u"\uFFFD\uFFFD?"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -104,14 +104,15 @@ TEST(RtfParser, SendsTheStateAfterEveryControlWord)
 {
     auto parsed = parse("{\\b\\i x}y\\nothing");
     using E = Recorder::Event;
-    EXPECT_EQ(parsed->target.kinds(), (QList<E::Kind>{E::Pre, E::State, E::State, E::Write, E::Write, E::State, E::Post}));
+    EXPECT_EQ(
+        parsed->target.kinds(), (QList<E::Kind> { E::Pre, E::State, E::State, E::Write, E::Write, E::State, E::Post }));
 
     Recorder refusing;
     refusing.accept = false;
-    RtfByteStream stream{QByteArray("\\b text")};
+    RtfByteStream stream { QByteArray("\\b text") };
     RtfParser parser;
     parser.Parse(stream, &refusing);
-    EXPECT_EQ(refusing.kinds(), QList<E::Kind>{E::Pre});
+    EXPECT_EQ(refusing.kinds(), QList<E::Kind> { E::Pre });
 }
 
 TEST(RtfParser, Formatting)
@@ -201,22 +202,22 @@ TEST(RtfParser, DumpsItsTables)
                         "{\\stylesheet{\\s2\\ql\\b\\fs28 Heading 2;}{Empty;}}");
     parsed->target.events.clear();
     parsed->parser.Test();
-    EXPECT_EQ(parsed->target.text(), u"\r\rFonttable\r0 fswiss Helvetica\r"
-                                     u"\r\rColortable\rFF0000\rFF0000\r"
-                                     u"\r\rStylesheets\r2 Heading 22\rql\rb\rfs\r222 Empty-1\r"
-                                     u"\r\rEncoding ansi"_s);
+    EXPECT_EQ(parsed->target.text(),
+        u"\r\rFonttable\r0 fswiss Helvetica\r"
+        u"\r\rColortable\rFF0000\rFF0000\r"
+        u"\r\rStylesheets\r2 Heading 22\rql\rb\rfs\r222 Empty-1\r"
+        u"\r\rEncoding ansi"_s);
 }
 
 TEST(RtfParser, ReportsProgressAndStopsOnCancel)
 {
-    struct Bar : RtfProgress
-    {
+    struct Bar : RtfProgress {
         void setMaximum(int m) override { maximum = m; }
         void setValue(int v) override { values.append(v); }
         int maximum = 0;
         QList<int> values;
     } bar;
-    RtfByteStream stream{QByteArray(1000, 'a')};
+    RtfByteStream stream { QByteArray(1000, 'a') };
     Recorder target;
     RtfParser parser;
     parser.SetProgressBar(&bar);
@@ -236,26 +237,25 @@ TEST(RtfParser, SurvivesBadInput)
     const QByteArray deep = QByteArray(100000, '{') + "deep" + QByteArray(100000, '}');
     const QByteArray deepOpen = QByteArray(100000, '{') + "open";
     const QByteArray deepSkipped = QByteArray("{\\*").repeated(100000) + "gone";
-    const struct
-    {
+    const struct {
         QByteArray rtf;
         QString text;
     } cases[] = {
-        {"{{{a", u"a"_s},
-        {"a}b", u"a"_s},
-        {"}}}", u""_s},
-        {"{a\\", u"a"_s},
-        {"{a\\bin999 xyz}", u"a"_s},
-        {"{a\\'", u"a\u0000"_s},
-        {"{a\\u", u"a\u0001"_s},
-        {"{\\fs123456789012345678901234567890 a}", u"a"_s},
-        {"{\\uc2147483647\\u65\\'41\\'42", u"A"_s},
-        {deep, u"deep"_s},
-        {deepOpen, u"open"_s},
-        {deepSkipped, u""_s},
-        {"{\\fonttbl{\\f0{{{", u""_s},
-        {"{\\stylesheet{\\s1{{", u""_s},
-        {"{\\colortbl\\red", u""_s},
+        { "{{{a", u"a"_s },
+        { "a}b", u"a"_s },
+        { "}}}", u""_s },
+        { "{a\\", u"a"_s },
+        { "{a\\bin999 xyz}", u"a"_s },
+        { "{a\\'", u"a\u0000"_s },
+        { "{a\\u", u"a\u0001"_s },
+        { "{\\fs123456789012345678901234567890 a}", u"a"_s },
+        { "{\\uc2147483647\\u65\\'41\\'42", u"A"_s },
+        { deep, u"deep"_s },
+        { deepOpen, u"open"_s },
+        { deepSkipped, u""_s },
+        { "{\\fonttbl{\\f0{{{", u""_s },
+        { "{\\stylesheet{\\s1{{", u""_s },
+        { "{\\colortbl\\red", u""_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf.left(40).toStdString());

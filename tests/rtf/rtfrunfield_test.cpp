@@ -23,7 +23,7 @@ QList<std::pair<QString, int>> textAndSizes(const RtfRunField &field)
 {
     QList<std::pair<QString, int>> runs;
     for (const Run &run : field.runs())
-        runs.append({run.text, run.style.size});
+        runs.append({ run.text, run.style.size });
     return runs;
 }
 
@@ -50,18 +50,17 @@ TEST(RtfRunField, TextTakesTheStyleItWasWrittenUnder)
 
 TEST(RtfRunField, CapitalsAndSmallCapitals)
 {
-    const struct
-    {
+    const struct {
         bool capitals, smallcapitals;
         double size;
         QString text;
         QList<std::pair<QString, int>> runs;
     } cases[] = {
-        {false, true, 12, u"Ab1c"_s, {{u"A"_s, 12}, {u"B"_s, 10}, {u"1"_s, 12}, {u"C"_s, 10}}},
-        {false, true, 10, u"xY"_s, {{u"X"_s, 8}, {u"Y"_s, 10}}},
-        {true, false, 12, u"Hello"_s, {{u"HELLO"_s, 12}}},
-        {true, true, 12, u"aB"_s, {{u"A"_s, 10}, {u"B"_s, 12}}}, // small capitals win
-        {false, true, 12, u"\U0001D400é"_s, {{u"\U0001D400"_s, 12}, {u"É"_s, 10}}},
+        { false, true, 12, u"Ab1c"_s, { { u"A"_s, 12 }, { u"B"_s, 10 }, { u"1"_s, 12 }, { u"C"_s, 10 } } },
+        { false, true, 10, u"xY"_s, { { u"X"_s, 8 }, { u"Y"_s, 10 } } },
+        { true, false, 12, u"Hello"_s, { { u"HELLO"_s, 12 } } },
+        { true, true, 12, u"aB"_s, { { u"A"_s, 10 }, { u"B"_s, 12 } } }, // small capitals win
+        { false, true, 12, u"\U0001D400é"_s, { { u"\U0001D400"_s, 12 }, { u"É"_s, 10 } } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -116,29 +115,28 @@ TEST(RtfRunField, StateAndStyleComparison)
         change(s);
         return s;
     };
-    const struct
-    {
+    const struct {
         const char *what;
         RtfInsertionStyle style;
         RtfState state;
         bool changed;
     } cases[] = {
-        {"same", plain, RtfState(), false},
-        {"font case", plain, state([](RtfState &s) { s.font = u"SYSTEM"_s; }), false},
-        {"font", plain, state([](RtfState &s) { s.font = u"Other"_s; }), true},
-        {"half point", plain, state([](RtfState &s) { s.textsize = 12.5; }), true},
-        {"colour", plain, state([](RtfState &s) { s.foregroundcolor = Qt::red; }), true},
-        {"background", plain, state([](RtfState &s) { s.backgroundcolor = Qt::red; }), false},
-        {"italic", plain, state([](RtfState &s) { s.italic = true; }), true},
-        {"shadow", plain, state([](RtfState &s) { s.shadow = true; }), true},
-        {"expanded 3, no extend", plain, state([](RtfState &s) { s.expanded = 3.7; }), true},
-        {"expanded 3, extend", extended, state([](RtfState &s) { s.expanded = 3; }), false},
-        {"expanded 0, extend", extended, RtfState(), true},
-        {"expanded 0, condense", condensed, RtfState(), true},
-        {"expanded -3, no condense", plain, state([](RtfState &s) { s.expanded = -3; }), true},
-        {"expanded 2 is not compared", plain, state([](RtfState &s) { s.expanded = 2; }), false},
-        {"justified shows left", plain, state([](RtfState &s) { s.alignment = 4; }), false},
-        {"centred", plain, state([](RtfState &s) { s.alignment = 2; }), true},
+        { "same", plain, RtfState(), false },
+        { "font case", plain, state([](RtfState &s) { s.font = u"SYSTEM"_s; }), false },
+        { "font", plain, state([](RtfState &s) { s.font = u"Other"_s; }), true },
+        { "half point", plain, state([](RtfState &s) { s.textsize = 12.5; }), true },
+        { "colour", plain, state([](RtfState &s) { s.foregroundcolor = Qt::red; }), true },
+        { "background", plain, state([](RtfState &s) { s.backgroundcolor = Qt::red; }), false },
+        { "italic", plain, state([](RtfState &s) { s.italic = true; }), true },
+        { "shadow", plain, state([](RtfState &s) { s.shadow = true; }), true },
+        { "expanded 3, no extend", plain, state([](RtfState &s) { s.expanded = 3.7; }), true },
+        { "expanded 3, extend", extended, state([](RtfState &s) { s.expanded = 3; }), false },
+        { "expanded 0, extend", extended, RtfState(), true },
+        { "expanded 0, condense", condensed, RtfState(), true },
+        { "expanded -3, no condense", plain, state([](RtfState &s) { s.expanded = -3; }), true },
+        { "expanded 2 is not compared", plain, state([](RtfState &s) { s.expanded = 2; }), false },
+        { "justified shows left", plain, state([](RtfState &s) { s.alignment = 4; }), false },
+        { "centred", plain, state([](RtfState &s) { s.alignment = 2; }), true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,7 +176,7 @@ TEST(RtfRunField, ExportSendsOneCharacterAtATime)
     RtfRunField empty;
     Recorder none;
     empty.Export(none);
-    EXPECT_EQ(none.kinds(), (QList<E::Kind>{E::Pre, E::State, E::Write, E::Post}));
+    EXPECT_EQ(none.kinds(), (QList<E::Kind> { E::Pre, E::State, E::Write, E::Post }));
     EXPECT_EQ(none.events.at(2).text, QString());
 
     RtfRunField plain;
@@ -187,20 +185,20 @@ TEST(RtfRunField, ExportSendsOneCharacterAtATime)
     plain.Postprocess();
     Recorder two;
     plain.Export(two);
-    EXPECT_EQ(two.kinds(), (QList<E::Kind>{E::Pre, E::State, E::Write, E::Write, E::Post}));
+    EXPECT_EQ(two.kinds(), (QList<E::Kind> { E::Pre, E::State, E::Write, E::Write, E::Post }));
     EXPECT_EQ(two.text(), u"xy"_s);
 
     Recorder refusing;
     refusing.accept = false;
     plain.Export(refusing);
-    EXPECT_EQ(refusing.kinds(), QList<E::Kind>{E::Pre});
+    EXPECT_EQ(refusing.kinds(), QList<E::Kind> { E::Pre });
 }
 
 // What the parser fills in, a replay reproduces: same text, same runs.
 TEST(RtfRunField, ExportReplaysTheRuns)
 {
-    RtfByteStream stream{QByteArray(R"({\colortbl;\red200\green0\blue0;}\fs24 Plain {\b bold \i both}\cf1\qc  red)"
-                                    R"(\par\fs20\scaps \expnd4 wide \u55357\'3f\u56489\'3f)")};
+    RtfByteStream stream { QByteArray(R"({\colortbl;\red200\green0\blue0;}\fs24 Plain {\b bold \i both}\cf1\qc  red)"
+                                      R"(\par\fs20\scaps \expnd4 wide \u55357\'3f\u56489\'3f)") };
     RtfRunField source;
     RtfParser parser;
     parser.Parse(stream, &source);

@@ -12,7 +12,7 @@ namespace {
 
 RtfFont fontTable(const char *text, bool *closed = nullptr)
 {
-    RtfByteStream stream{QByteArray(text)};
+    RtfByteStream stream { QByteArray(text) };
     RtfFont font;
     const bool ok = font.parse(stream);
     if (closed)
@@ -33,10 +33,10 @@ TEST(RtfFont, ReadsEntriesWithAndWithoutBraces)
     const RtfFont braced = fontTable(R"({\f0\froman\fcharset0 Times;}{\f1\fnil Zzz;}}after)", &closed);
     EXPECT_TRUE(closed);
     ASSERT_EQ(braced.count(), 2);
-    EXPECT_EQ(braced.id, (QList<qint32>{0, 0, 1}));
-    EXPECT_EQ(braced.name, (QStringList{{}, u"Times"_s, u"Zzz"_s}));
-    EXPECT_EQ(braced.family, (QStringList{{}, u"froman"_s, u"fnil"_s}));
-    EXPECT_EQ(braced.charset, (QList<qint32>{0, 0, -1}));
+    EXPECT_EQ(braced.id, (QList<qint32> { 0, 0, 1 }));
+    EXPECT_EQ(braced.name, (QStringList { {}, u"Times"_s, u"Zzz"_s }));
+    EXPECT_EQ(braced.family, (QStringList { {}, u"froman"_s, u"fnil"_s }));
+    EXPECT_EQ(braced.charset, (QList<qint32> { 0, 0, -1 }));
     EXPECT_EQ(braced.getcharset(1), -1);
     EXPECT_EQ(braced.getcharset(9), 0);
     EXPECT_EQ(braced.getid(u"zzz"_s), 1);
@@ -51,7 +51,7 @@ TEST(RtfFont, ReadsEntriesWithAndWithoutBraces)
 TEST(RtfFont, OddEntries)
 {
     // A blank between two braced entries is a label: it renames the entry before it.
-    EXPECT_EQ(fontTable("{\\f0 A;} {\\f1 B;}}").name, (QStringList{{}, u" "_s, u"B"_s}));
+    EXPECT_EQ(fontTable("{\\f0 A;} {\\f1 B;}}").name, (QStringList { {}, u" "_s, u"B"_s }));
     // Groups inside an entry (alternative names, panose) are skipped whole.
     EXPECT_EQ(fontTable("{\\f0{\\*\\falt Other;}{\\*\\panose 020b}Real;}}").name.at(1), u"Real"_s);
     // A label before any entry goes to the placeholder.
@@ -75,7 +75,8 @@ TEST(RtfFont, ChoosesAnInstalledFontOrASubstitute)
 
 TEST(RtfFont, WritesItselfBack)
 {
-    EXPECT_EQ(fontTable("{\\f0\\fswiss\\fcharset0 Helvetica;}}").getstring(), u"{\\fonttbl{\\f0\\fswiss Helvetica;}}"_s);
+    EXPECT_EQ(
+        fontTable("{\\f0\\fswiss\\fcharset0 Helvetica;}}").getstring(), u"{\\fonttbl{\\f0\\fswiss Helvetica;}}"_s);
     EXPECT_EQ(fontTable("{\\f2\\fcharset204 Cyr;}}").getstring(), u"{\\fonttbl{\\f2\\fcharset204 Cyr;}}"_s);
 
     RtfFont added;
@@ -87,7 +88,7 @@ TEST(RtfFont, WritesItselfBack)
 
 TEST(RtfColor, ReadsLooksUpAndWritesTheTable)
 {
-    RtfByteStream stream{QByteArray(";\\red255\\green0\\blue0;{\\*\\ignored 1;}\\blue255;}after")};
+    RtfByteStream stream { QByteArray(";\\red255\\green0\\blue0;{\\*\\ignored 1;}\\blue255;}after") };
     RtfColor table;
     EXPECT_TRUE(table.parse(stream));
     EXPECT_EQ(stream.read(5), QByteArray("after"));
@@ -101,36 +102,37 @@ TEST(RtfColor, ReadsLooksUpAndWritesTheTable)
     EXPECT_EQ(table.getcolor(9), black);
     EXPECT_EQ(table.getid(magenta), 2);
     EXPECT_EQ(table.getid(QColor(1, 2, 3)), 0);
-    EXPECT_EQ(table.getstring(), u"{\\colortbl;\\red255\\green0\\blue0;\\red255\\green0\\blue255;"
-                                 u"\\red255\\green0\\blue255;}"_s);
+    EXPECT_EQ(table.getstring(),
+        u"{\\colortbl;\\red255\\green0\\blue0;\\red255\\green0\\blue255;"
+        u"\\red255\\green0\\blue255;}"_s);
 
-    RtfByteStream wild{QByteArray("\\red300\\green-4;")};
+    RtfByteStream wild { QByteArray("\\red300\\green-4;") };
     RtfColor clamped;
     EXPECT_TRUE(clamped.parse(wild)); // the end of the input is no failure
-    EXPECT_EQ(clamped.c, (QList<QColor>{QColor(255, 0, 0)}));
+    EXPECT_EQ(clamped.c, (QList<QColor> { QColor(255, 0, 0) }));
 }
 
 TEST(RtfStylesheet, ReadsOneEntry)
 {
-    RtfByteStream stream{QByteArray("\\s2\\sbasedon0\\snext2\\ql\\b\\fs28 Heading 2;}next")};
+    RtfByteStream stream { QByteArray("\\s2\\sbasedon0\\snext2\\ql\\b\\fs28 Heading 2;}next") };
     RtfStylesheet style;
     style.Parse(stream);
     EXPECT_EQ(style.id, 2);
     EXPECT_EQ(style.sbasedon, 0);
     EXPECT_EQ(style.snext, 2);
-    EXPECT_EQ(style.commands, (QByteArrayList{"ql", "b", "fs"}));
-    EXPECT_EQ(style.parameters, (QList<qint32>{1, 1, 28}));
+    EXPECT_EQ(style.commands, (QByteArrayList { "ql", "b", "fs" }));
+    EXPECT_EQ(style.parameters, (QList<qint32> { 1, 1, 28 }));
     EXPECT_EQ(style.label, u"Heading 2"_s);
     EXPECT_EQ(stream.read(4), QByteArray("next"));
 
-    RtfByteStream unnumbered{QByteArray("\\ql Normal;}")};
+    RtfByteStream unnumbered { QByteArray("\\ql Normal;}") };
     RtfStylesheet normal;
     normal.Parse(unnumbered);
     EXPECT_EQ(normal.id, RtfStylesheet::None);
     EXPECT_EQ(normal.label, u"Normal"_s);
 
     // A "\*" entry (a character style) is skipped to its closing brace.
-    RtfByteStream starred{QByteArray("\\*\\cs10 \\additive Default;}next")};
+    RtfByteStream starred { QByteArray("\\*\\cs10 \\additive Default;}next") };
     RtfStylesheet skipped;
     skipped.Parse(starred);
     EXPECT_EQ(skipped.id, RtfStylesheet::None);

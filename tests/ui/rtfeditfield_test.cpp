@@ -69,7 +69,7 @@ TEST(RtfEditField, SmallCapitalsAndCapitals)
     field.Postprocess();
 
     EXPECT_EQ(field.toPlainText(), u"AB1C HELLO"_s);
-    const int sizes[] = {12, 10, 12, 10, 10, 10};
+    const int sizes[] = { 12, 10, 12, 10, 10, 10 };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(field.styleAt(i + 1).size, sizes[i]) << i;
 }

@@ -27,6 +27,20 @@ QImage maskFor(const QImage &image, const QImage &mask)
     return fitted;
 }
 
+std::optional<bool> flagOf(const DatabaseField &field)
+{
+    return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
+}
+
+BookmarkDetails detailsOf(const RecordSet &row)
+{
+    return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
+        row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
+        row.field(u"fDescription"_s).stringValue(), row.field(Handle).stringValue(),
+        row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
+        flagOf(row.field(u"fCustomIcon"_s)) };
+}
+
 } // namespace
 
 BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
@@ -70,11 +84,26 @@ QList<BookmarkRow> BookmarkStore::list(const QString &table)
 BookmarkDetails BookmarkStore::details(const QString &table, const QString &handle)
 {
     const RecordSet row = m_db.selectWhere(table, Handle, handle);
-    if (row.atEnd())
+    return row.atEnd() ? BookmarkDetails() : detailsOf(row);
+}
+
+QList<BookmarkDetails> BookmarkStore::records(const QString &table)
+{
+    QList<BookmarkDetails> result;
+    for (RecordSet rows = m_db.selectAll(table); !rows.atEnd(); rows.next())
+        result << detailsOf(rows);
+    return result;
+}
+
+MaskedPicture BookmarkStore::storedIcon(const QString &table, const QString &handle)
+{
+    const RecordSet row = m_db.selectWhere(table, Handle, handle);
+    if (row.atEnd() || !row.field(u"fCustomIcon"_s).booleanValue())
         return {};
-    return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
-        row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
-        row.field(u"fDescription"_s).stringValue() };
+    const QImage image = QImage::fromData(row.field(u"fFavicon"_s).pictureValue(), "PNG");
+    if (image.isNull())
+        return {};
+    return MaskedPicture(image, maskFor(image, QImage::fromData(row.field(u"fFavimask"_s).pictureValue(), "PNG")));
 }
 
 bool BookmarkStore::updateRow(const QString &table, const QString &handle, const QVariantMap &values)

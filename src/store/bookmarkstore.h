@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "store/maskedpicture.h"
 
 class Database;
@@ -18,7 +20,7 @@ struct BookmarkRow {
     MaskedPicture icon;
 };
 
-// The fields of one bookmark that the details window shows; all empty when the row is gone.
+// The fields of one bookmark; all empty when the row is gone.
 struct BookmarkDetails {
     bool found = false;
     QString title;
@@ -26,6 +28,10 @@ struct BookmarkDetails {
     QString note;
     QString keywords;
     QString description;
+    QString handle;
+    QString domain;
+    std::optional<bool> processed;  // empty while the column is NULL
+    std::optional<bool> customIcon; // empty while the column is NULL
 };
 
 // What a downloaded page gives a bookmark.
@@ -52,6 +58,10 @@ public:
     // nothing.
     QList<BookmarkRow> list(const QString &table);
     BookmarkDetails details(const QString &table, const QString &handle);
+    // Every row of a table with all its text fields, in the order of list().
+    QList<BookmarkDetails> records(const QString &table);
+    // The bookmark's own icon as stored; null when it has none (no favicon was found for it).
+    MaskedPicture storedIcon(const QString &table, const QString &handle);
     // Writes title, address and note, nothing else. False when the row is gone.
     bool SaveMark(
         const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);

@@ -1,0 +1,361 @@
+#include "cli/commands.h"
+
+#include "app/appstate.h"
+#include "import/safariimport.h"
+#include "store/bookmarkstore.h"
+#include "store/categorylist.h"
+#include "store/database.h"
+#include "web/basepath.h"
+#include "web/retrieval.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(const QString &message, int code = Failure)
+{
+    err() << "pellux-cli: " << message << Qt::endl;
+    return code;
+}
+
+// What every command works on once Pellux has started up.
+struct Session {
+    AppState &state;
+    CategoryList categories;
+    BookmarkStore bookmarks;
+
+    explicit Session(AppState &started)
+        : state(started)
+        , categories(started.database())
+        , bookmarks(started.database(), MaskedPicture())
+    {
+        categories.DebriefCatz();
+    }
+
+    // The table of a category as the user names it (case ignored, as the engine does); empty
+    // when there is none.
+    QString table(const QString &name) const
+    {
+        for (const QString &table : categories.names())
+            if (table.compare(name, Qt::CaseInsensitive) == 0)
+                return table;
+        return {};
+    }
+};
+
+struct Command {
+    QString name;
+    QString syntax;
+    QString description;
+    QList<QCommandLineOption> options;
+    int minimumArguments;
+    int maximumArguments; // -1: any number
+    int (*run)(Session &, const QCommandLineParser &);
+};
+
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return text;
+}
+
+QString flag(const std::optional<bool> &value)
+{
+    return value ? (*value ? u"true"_s : u"false"_s) : QString();
+}
+
+// A bookmark that the command added.
+struct Added {
+    QString category;
+    QString handle;
+};
+
+// Adds the bookmarks and waits until each one's page and icon steps have run or failed; draws a
+// progress line on a terminal.
+QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bookmarks)
+{
+    Retrieval retrieval(session.state.database(), session.bookmarks);
+    const bool progress = isatty(STDERR_FILENO);
+    const qsizetype total = bookmarks.size();
+    QObject::connect(&retrieval, &Retrieval::finished, [&] {
+        if (progress)
+            err() << "\r" << (total - retrieval.unfinished()) << "/" << total << Qt::flush;
+    });
+    QList<Added> added;
+    for (const auto &[address, category] : bookmarks) {
+        const int tag = retrieval.Download(address, category);
+        added.append({category, retrieval.downloader().Dropped().at(tag).handle});
+    }
+    if (retrieval.unfinished() > 0) {
+        QEventLoop loop;
+        QObject::connect(&retrieval, &Retrieval::allFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (progress && total > 0)
+        err() << Qt::endl;
+    return added;
+}
+
+int categoriesCommand(Session &session, const QCommandLineParser &)
+{
+    for (const QString &table : session.categories.names())
+        out() << table << "\n";
+    return Success;
+}
+
+int newCategoryCommand(Session &session, const QCommandLineParser &parser)
+{
+    QString alert;
+    const QString table = session.categories.Initialize(parser.positionalArguments().first(), &alert);
+    if (!alert.isEmpty())
+        return fail(alert.replace(u'\r', u' '));
+    out() << table << "\n";
+    return Success;
+}
+
+int dropCategoryCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QString name = parser.positionalArguments().first();
+    const QString table = session.table(name);
+    if (table.isEmpty())
+        return fail(u"there is no category \"%1\""_s.arg(name));
+    session.categories.select(int(session.categories.names().indexOf(table)));
+    session.categories.dropSelected();
+    if (!session.table(name).isEmpty())
+        return fail(u"the category \"%1\" could not be dropped"_s.arg(name));
+    return Success;
+}
+
+// The category that receives new bookmarks: the named one (made when missing), else the first,
+// else a new "Untitled" one, as in the window.
+QString targetCategory(Session &session, const QString &name, QString *alert)
+{
+    if (name.isEmpty())
+        return session.categories.GetCategory(alert);
+    const QString existing = session.table(name);
+    return existing.isEmpty() ? session.categories.Initialize(name, alert) : existing;
+}
+
+int addCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QStringList addresses = parser.positionalArguments();
+    for (const QString &address : addresses)
+        if (isBadAddress(BasePath(address)))
+            return fail(u"Bad address: %1"_s.arg(address), BadUsage);
+    QString alert;
+    const QString category = targetCategory(session, parser.value(u"category"_s), &alert);
+    if (!alert.isEmpty())
+        return fail(alert.replace(u'\r', u' '));
+
+    QList<QPair<QString, QString>> bookmarks;
+    for (const QString &address : addresses)
+        bookmarks.append({address, category});
+    for (const Added &bookmark : retrieve(session, bookmarks))
+        out() << bookmark.handle << "\t" << oneLine(session.bookmarks.details(bookmark.category, bookmark.handle).title)
+              << "\n";
+    return Success;
+}
+
+int importSafariCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QString file = parser.positionalArguments().value(0, SafariImport::defaultFile());
+    if (!QFileInfo::exists(file))
+        return fail(u"%1 does not exist"_s.arg(file));
+    SafariImport import(file);
+    if (!import.readable())
+        return fail(u"%1 is not a bookmark file: %2"_s.arg(file, import.errorMessage()));
+
+    const QStringList wanted = parser.values(u"collection"_s);
+    QList<bool> checked;
+    for (const QString &title : import.Collection())
+        checked.append(wanted.isEmpty() || wanted.contains(title, Qt::CaseInsensitive));
+    for (const QString &title : wanted)
+        if (!import.Collection().contains(title, Qt::CaseInsensitive))
+            return fail(u"there is no collection \"%1\" in %2"_s.arg(title, file), BadUsage);
+
+    QList<QPair<QString, QString>> bookmarks;
+    QSet<QString> categories;
+    const auto initialize = [&](const QString &title) {
+        QString alert;
+        const QString table = session.categories.Initialize(title, &alert);
+        if (!alert.isEmpty())
+            err() << "pellux-cli: " << alert.replace(u'\r', u' ') << Qt::endl;
+        categories.insert(table);
+        return table;
+    };
+    import.Import(checked, initialize,
+                  [&](const QString &address, const QString &category) { bookmarks.append({address, category}); });
+
+    int titled = 0, withIcons = 0, failed = 0;
+    for (const Added &bookmark : retrieve(session, bookmarks)) {
+        const BookmarkDetails record = session.bookmarks.details(bookmark.category, bookmark.handle);
+        if (record.title == BookmarkStore::PlaceholderTitle)
+            ++failed;
+        else if (!record.title.isEmpty())
+            ++titled;
+        if (record.customIcon.value_or(false))
+            ++withIcons;
+    }
+    out() << u"imported %1 bookmarks into %2 categories: %3 titled, %4 with icons, %5 failed"_s.arg(bookmarks.size())
+                 .arg(categories.size())
+                 .arg(titled)
+                 .arg(withIcons)
+                 .arg(failed)
+          << "\n";
+    return Success;
+}
+
+int listCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QString name = parser.positionalArguments().first();
+    const QString table = session.table(name);
+    if (table.isEmpty())
+        return fail(u"there is no category \"%1\""_s.arg(name));
+    for (const BookmarkDetails &record : session.bookmarks.records(table)) {
+        const QStringList fields = {record.handle,  record.title,       record.domain,
+                                    record.address, record.keywords,    record.description,
+                                    flag(record.processed), flag(record.customIcon)};
+        QStringList line;
+        for (const QString &field : fields)
+            line.append(oneLine(field));
+        out() << line.join(u'\t') << "\n";
+    }
+    return Success;
+}
+
+int iconCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QStringList arguments = parser.positionalArguments();
+    const QString table = session.table(arguments[0]);
+    if (table.isEmpty())
+        return fail(u"there is no category \"%1\""_s.arg(arguments[0]));
+    const MaskedPicture icon = session.bookmarks.storedIcon(table, arguments[1]);
+    if (icon.isNull())
+        return fail(u"the bookmark %1 has no icon of its own"_s.arg(arguments[1]));
+    if (!icon.composed().save(arguments[2], "PNG"))
+        return fail(u"could not write %1"_s.arg(arguments[2]));
+    return Success;
+}
+
+int deleteCommand(Session &session, const QCommandLineParser &parser)
+{
+    QStringList handles = parser.positionalArguments();
+    const QString name = handles.takeFirst();
+    const QString table = session.table(name);
+    if (table.isEmpty())
+        return fail(u"there is no category \"%1\""_s.arg(name));
+    for (const QString &handle : handles)
+        if (!session.bookmarks.details(table, handle).found)
+            return fail(u"there is no bookmark %1 in \"%2\""_s.arg(handle, name));
+    if (session.bookmarks.DeleteMark(table, handles) != handles.size())
+        return fail(u"the bookmarks could not be deleted"_s);
+    return Success;
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {u"categories"_s, {}, u"Lists the categories, one per line, in the database's order."_s, {}, 0, 0,
+         categoriesCommand},
+        {u"new-category"_s, u"NAME"_s, u"Creates a category and prints the table name used."_s, {}, 1, 1,
+         newCategoryCommand},
+        {u"drop-category"_s, u"NAME"_s, u"Deletes a category with all its bookmarks."_s, {}, 1, 1,
+         dropCategoryCommand},
+        {u"add"_s, u"URL..."_s,
+         u"Adds bookmarks, fetches their pages and icons, and prints each one's handle and title."_s,
+         {QCommandLineOption(u"category"_s, u"The category to add to (made when missing)."_s, u"NAME"_s)}, 1, -1,
+         addCommand},
+        {u"import-safari"_s, u"[FILE]"_s,
+         u"Imports the collections of a Safari bookmark file (all, or the ones named) and fetches the pages."_s,
+         {QCommandLineOption(u"collection"_s, u"A collection to import; may be repeated."_s, u"TITLE"_s)}, 0, 1,
+         importSafariCommand},
+        {u"list"_s, u"CATEGORY"_s,
+         u"Lists a category's bookmarks: handle, title, domain, address, keywords, description, processed, "
+         "custom icon, separated by tabs."_s,
+         {}, 1, 1, listCommand},
+        {u"icon"_s, u"CATEGORY HANDLE OUT.png"_s, u"Writes a bookmark's stored icon as a PNG file."_s, {}, 3, 3,
+         iconCommand},
+        {u"delete"_s, u"CATEGORY HANDLE..."_s, u"Deletes bookmarks."_s, {}, 2, -1, deleteCommand},
+    };
+    return list;
+}
+
+QString overview()
+{
+    QString text = u"Usage: pellux-cli COMMAND [ARGUMENTS]\n\nPellux's bookmarks from the command line.\n\n"
+                   "Commands:\n"_s;
+    for (const Command &command : commands())
+        text += u"  %1 %2\n      %3\n"_s.arg(command.name, command.syntax, command.description);
+    return text + u"\nRun pellux-cli COMMAND --help for a command's options.\n"_s;
+}
+
+} // namespace
+
+int runPelluxCli(const QStringList &arguments)
+{
+    const QString name = arguments.value(1);
+    if (name == u"--help"_s || name == u"-h"_s) {
+        out() << overview();
+        return Success;
+    }
+    if (name == u"--version"_s) {
+        out() << "pellux-cli " << PELLUX_VERSION << "\n";
+        return Success;
+    }
+    const auto command = std::find_if(commands().begin(), commands().end(),
+                                      [&](const Command &candidate) { return candidate.name == name; });
+    if (command == commands().end()) {
+        err() << (name.isEmpty() ? u"pellux-cli: no command given"_s : u"pellux-cli: unknown command \"%1\""_s.arg(name))
+              << "\n\n" << overview();
+        return BadUsage;
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command->description);
+    parser.addHelpOption();
+    parser.addOptions(command->options);
+    parser.addPositionalArgument(command->syntax, {}, command->syntax);
+    QStringList commandLine = arguments.mid(1);
+    commandLine.first() = u"pellux-cli "_s + name;
+    if (!parser.parse(commandLine))
+        return fail(parser.errorText(), BadUsage);
+    if (parser.isSet(u"help"_s)) {
+        out() << parser.helpText();
+        return Success;
+    }
+    const qsizetype count = parser.positionalArguments().size();
+    if (count < command->minimumArguments || (command->maximumArguments >= 0 && count > command->maximumArguments))
+        return fail(u"usage: pellux-cli %1 %2"_s.arg(name, command->syntax), BadUsage);
+
+    AppState state;
+    state.CheckLinks();
+    if (!state.database().isConnected())
+        return Failure;
+    Session session(state);
+    return command->run(session, parser);
+}

@@ -109,9 +109,15 @@ void HttpRequest::start()
     m_timer.start(m_timeoutMs);
 }
 
+void HttpRequest::takeAvailable()
+{
+    // Asking for no more than is there: read(n) would set aside n bytes first.
+    m_body.append(m_reply->read(std::min(m_reply->bytesAvailable(), m_bodyLimit - m_body.size())));
+}
+
 void HttpRequest::readBody()
 {
-    m_body.append(m_reply->read(m_bodyLimit - m_body.size()));
+    takeAvailable();
     if (m_body.size() < m_bodyLimit || m_reply->isFinished())
         return;
     // The bound is reached: the page is what came so far.
@@ -123,7 +129,7 @@ void HttpRequest::readBody()
 
 void HttpRequest::finishTransfer()
 {
-    m_body.append(m_reply->read(m_bodyLimit - m_body.size()));
+    takeAvailable();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An error status still brings a page; only a transfer that never got an answer fails.
     if (status <= 0) {

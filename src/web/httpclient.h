@@ -69,6 +69,7 @@ private:
     HttpRequest(HttpClient *client, int tag, qint64 bodyLimit, QObject *parent);
 
     void start();
+    void takeAvailable();
     void readBody();
     void finishTransfer();
     void timeOut();

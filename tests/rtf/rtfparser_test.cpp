@@ -264,3 +264,46 @@ TEST(RtfParser, SurvivesBadInput)
         EXPECT_EQ(parsed->target.kinds().last(), Recorder::Event::Post);
     }
 }
+
+TEST(RtfState, PlainClearsOnlyTheCharacterStyles)
+{
+    RtfState state;
+    state.bold = state.italic = state.underline = state.outline = state.shadow = true;
+    state.capitals = state.smallcapitals = true;
+    state.expanded = 2;
+    state.font = u"Serif"_s;
+    state.textsize = 9;
+    state.foregroundcolor = Qt::red;
+    state.encoding = RtfState::Windows1251;
+    state.alignment = 3;
+    RtfState expected = state;
+    state.SetPlain();
+    expected.bold = expected.italic = expected.underline = expected.outline = expected.shadow = false;
+    expected.capitals = expected.smallcapitals = false;
+    expected.expanded = 0;
+    EXPECT_TRUE(state == expected);
+    EXPECT_TRUE(state.Clone() == state);
+}
+
+TEST(RtfState, DecodesCodePointsAndBytes)
+{
+    const std::pair<qint32, QString> points[] = {
+        { 0x41, u"A"_s },
+        { 0x2014, u"—"_s },
+        { 0x1F4A9, u"\U0001F4A9"_s },
+        { -1, u"\uFFFD"_s },
+        { 0xD800, u"\uFFFD"_s },
+        { 0x110000, u"\uFFFD"_s },
+    };
+    for (const auto &[code, text] : points)
+        EXPECT_EQ(RtfState::DecodeUnicode(code), text) << code;
+
+    RtfState state;
+    EXPECT_EQ(state.Decode(0xA5), u"•"_s); // Mac OS Roman
+    state.SetEncoding("ANSI", 0);
+    EXPECT_EQ(state.Decode(0x80), u"€"_s);
+    state.SetEncoding("fcharset", 136);
+    EXPECT_EQ(state.encoding, RtfState::Big5);
+    state.SetEncoding("fcharset", 204);
+    EXPECT_EQ(state.encoding, RtfState::Big5);
+}

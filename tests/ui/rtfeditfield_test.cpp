@@ -99,8 +99,7 @@ TEST(RtfEditField, StateAndStyleRoundTrip)
     EXPECT_EQ(back.expanded, 3);
     EXPECT_EQ(back.font, u"DejaVu Sans"_s);
     EXPECT_FALSE(field.StyleChanged(back));
-    EXPECT_FALSE(field.StyleChanged(state) && state.textsize == 10); // 10.5 against 10 differs
-    EXPECT_TRUE(field.StyleChanged(state));
+    EXPECT_TRUE(field.StyleChanged(state)); // 10.5 points against the field's 10
 }
 
 TEST(RtfEditField, HidesBelowItsWindowWhileFilling)

@@ -6,8 +6,7 @@
 // implements these for its own widgets; the store never sees a widget.
 
 // A window: its title and its outer frame (the same meaning for reading and for setting).
-class WindowControl
-{
+class WindowControl {
 public:
     virtual ~WindowControl() = default;
     virtual QString title() const = 0;
@@ -23,8 +22,7 @@ public:
 };
 
 // A list box of one or more columns. The control key is name() "." controlIndex().
-class ListboxControl
-{
+class ListboxControl {
 public:
     virtual ~ListboxControl() = default;
     virtual QString name() const = 0;
@@ -40,8 +38,7 @@ public:
 };
 
 // A pop-up menu. The control key is name() "." controlIndex().
-class PopupControl
-{
+class PopupControl {
 public:
     virtual ~PopupControl() = default;
     virtual QString name() const = 0;
@@ -53,8 +50,7 @@ public:
     virtual void selectItem(int item) = 0;
 };
 
-class EditFieldControl
-{
+class EditFieldControl {
 public:
     virtual ~EditFieldControl() = default;
     virtual QString name() const = 0;
@@ -63,8 +59,7 @@ public:
 };
 
 // A check box or a radio button.
-class CheckControl
-{
+class CheckControl {
 public:
     virtual ~CheckControl() = default;
     virtual QString name() const = 0;
@@ -72,8 +67,7 @@ public:
     virtual void setOn(bool on) = 0;
 };
 
-class StaticTextControl
-{
+class StaticTextControl {
 public:
     virtual ~StaticTextControl() = default;
     virtual QString name() const = 0;

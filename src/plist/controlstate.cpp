@@ -9,8 +9,7 @@ namespace {
 
 // A pop-up menu is stored exactly as a one-column list box. Storing only reads the menu; the
 // menu to change is given only for putting the state back.
-class PopupAsListbox : public ListboxControl
-{
+class PopupAsListbox : public ListboxControl {
 public:
     explicit PopupAsListbox(const PopupControl &popup, PopupControl *target = nullptr)
         : m_popup(popup)
@@ -23,7 +22,7 @@ public:
     int rowCount() const override { return m_popup.itemCount(); }
     int columnCount() const override { return 1; }
     QString cell(int row, int) const override { return m_popup.itemText(row); }
-    void setCell(int, int, const QString &) override {}
+    void setCell(int, int, const QString &) override { }
     void addRow(const QString &firstCell) override
     {
         if (m_target)
@@ -60,7 +59,7 @@ std::pair<int, int> listRange(const QStringList &list, int first, int last)
     const int lastIndex = int(list.size()) - 1;
     const int start = lastIndex < first ? 0 : std::max(first, 0);
     const int end = lastIndex < last ? lastIndex : last;
-    return {start, end};
+    return { start, end };
 }
 
 void appendRange(plistDict *array, const QStringList &list, int first, int last)

@@ -98,10 +98,10 @@ plist::~plist() = default;
 
 QStringList plist::standardHeaders()
 {
-    return {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s,
-            u"<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
-            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"_s,
-            u"<plist version=\"1.0\">"_s, u"<dict>"_s};
+    return { u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s,
+        u"<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"_s,
+        u"<plist version=\"1.0\">"_s, u"<dict>"_s };
 }
 
 void plist::Load(const QString &file, const QString &fallback)

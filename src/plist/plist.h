@@ -11,8 +11,7 @@
 // A property-list file in memory: its root dictionary, the header lines before the root's
 // content, the file it is saved to and the last error. A binary file is read through an XML
 // copy beside it (its name followed by " temp") and saved back as binary over the original.
-class plist
-{
+class plist {
 public:
     explicit plist(const QString &file);
     plist(const QString &file, const QString &fallback);

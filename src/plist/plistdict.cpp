@@ -55,9 +55,9 @@ QString dateText(const QDateTime &value)
 {
     const QDate d = value.date();
     const QTime t = value.time();
-    return QString::number(d.year()) + u'-' + plistDict::MakeTwo(d.month()) + u'-' + plistDict::MakeTwo(d.day())
-           + u'T' + plistDict::MakeTwo(t.hour()) + u':' + plistDict::MakeTwo(t.minute()) + u':'
-           + plistDict::MakeTwo(t.second()) + u'Z';
+    return QString::number(d.year()) + u'-' + plistDict::MakeTwo(d.month()) + u'-' + plistDict::MakeTwo(d.day()) + u'T'
+        + plistDict::MakeTwo(t.hour()) + u':' + plistDict::MakeTwo(t.minute()) + u':' + plistDict::MakeTwo(t.second())
+        + u'Z';
 }
 
 QString colorText(const QColor &value)
@@ -104,8 +104,10 @@ bool decodeEntity(const QString &text, qsizetype pos, QString &out, qsizetype &l
         return false;
     const QStringView name = QStringView(text).mid(pos + 1, semi - pos - 1);
     length = semi - pos + 1;
-    static const struct { const char16_t *name; char16_t ch; } named[] = {
-        {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}};
+    static const struct {
+        const char16_t *name;
+        char16_t ch;
+    } named[] = { { u"lt", u'<' }, { u"gt", u'>' }, { u"amp", u'&' }, { u"quot", u'"' }, { u"apos", u'\'' } };
     for (const auto &entity : named) {
         if (name.compare(QStringView(entity.name), Qt::CaseInsensitive) == 0) {
             out += QChar(entity.ch);
@@ -155,13 +157,13 @@ void plistDict::put(const QString &key, const QString &type, const QString &valu
         return;
     }
     m_lookup.insert(fold(key), qsizetype(m_entries.size()));
-    m_entries.push_back({key, type, value, true});
+    m_entries.push_back({ key, type, value, true });
 }
 
 void plistDict::putContainer(const QString &key, bool array)
 {
     m_lookup.insert(fold(key), qsizetype(m_entries.size()));
-    m_entries.push_back({key, array ? typeArray : typeDict, {}, false});
+    m_entries.push_back({ key, array ? typeArray : typeDict, {}, false });
 }
 
 plistDict *plistDict::addNode(const QString &key, bool array)
@@ -411,9 +413,15 @@ QString plistDict::BracketsToCode(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += u"&amp;"_s; break;
-        case u'<': out += u"&lt;"_s; break;
-        case u'>': out += u"&gt;"_s; break;
+        case u'&':
+            out += u"&amp;"_s;
+            break;
+        case u'<':
+            out += u"&lt;"_s;
+            break;
+        case u'>':
+            out += u"&gt;"_s;
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += u"&#"_s + QString::number(c.unicode()) + u';';
@@ -569,8 +577,8 @@ QDateTime plistDict::GetDate(const QString &key, const QDateTime &defaultValue)
             timePart.chop(1);
     }
     const QStringList d = datePart.split(u'-');
-    const QDate date = d.size() >= 3 ? QDate(toInt(toNumber(d[0])), toInt(toNumber(d[1])), toInt(toNumber(d[2])))
-                                     : QDate();
+    const QDate date
+        = d.size() >= 3 ? QDate(toInt(toNumber(d[0])), toInt(toNumber(d[1])), toInt(toNumber(d[2]))) : QDate();
     QTime time(0, 0);
     if (!timePart.isEmpty()) {
         const QStringList f = timePart.split(u':');
@@ -753,8 +761,8 @@ plistDict *plistDict::replaceReadContainer(const QString &key, bool array)
     return addNode(key, array);
 }
 
-void plistDict::Load(plistReader *stream, const QString &name, bool isArray, plistDict *parent, plist *document,
-                     bool read)
+void plistDict::Load(
+    plistReader *stream, const QString &name, bool isArray, plistDict *parent, plist *document, bool read)
 {
     m_entries.clear();
     m_lookup.clear();

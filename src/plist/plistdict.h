@@ -24,8 +24,7 @@ class StaticTextControl;
 // by this node. Keys match without letter case and keep the spelling they were created with;
 // entries enumerate in insertion order (in an array, index order). Misuse is reported through
 // the owning document (rootClass) and never throws.
-class plistDict
-{
+class plistDict {
 public:
     plistDict();
     ~plistDict();
@@ -103,8 +102,7 @@ public:
     void setSearchMark(const QString &key, bool mark);
 
     // Reading and writing
-    void Load(plistReader *stream, const QString &name, bool isArray, plistDict *parent, plist *document,
-              bool read);
+    void Load(plistReader *stream, const QString &name, bool isArray, plistDict *parent, plist *document, bool read);
     void Write(QTextStream &stream, int depth) const;
     QString dumpText(int depth) const;
     void Dump(int depth) const;
@@ -141,8 +139,7 @@ public:
     QString path;
 
 private:
-    struct Entry
-    {
+    struct Entry {
         QString key;
         QString type;
         QString value;
@@ -171,6 +168,6 @@ private:
 
     std::vector<Entry> m_entries;
     QHash<QString, qsizetype> m_lookup; // case-folded key -> position in m_entries
-    QHash<QString, bool> m_searched;    // case-folded key -> search mark
+    QHash<QString, bool> m_searched; // case-folded key -> search mark
     std::vector<std::unique_ptr<plistDict>> m_children;
 };

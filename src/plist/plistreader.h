@@ -9,8 +9,7 @@ class QIODevice;
 // The line source of the property-list reader. Lines end at CR, LF or CR LF; the text is UTF-8
 // unless it starts with a byte-order mark. Only the line being handled is held, never the file.
 // For the node reader a line is cut into segments where two tags stand side by side ("><").
-class plistReader
-{
+class plistReader {
 public:
     explicit plistReader(QIODevice *device);
 

@@ -181,7 +181,7 @@ void TreeWidgetState::setCell(int row, int column, const QString &text)
 
 void TreeWidgetState::addRow(const QString &firstCell)
 {
-    m_tree->addTopLevelItem(new QTreeWidgetItem(QStringList{firstCell}));
+    m_tree->addTopLevelItem(new QTreeWidgetItem(QStringList { firstCell }));
 }
 
 void TreeWidgetState::selectRow(int row)

@@ -15,8 +15,7 @@ class QWidget;
 // pop-up menu's index is its "controlIndex" property, 0 when unset.
 
 // A window's title and outer frame (frame included, as it is placed on the screen).
-class WindowFrame : public WindowControl
-{
+class WindowFrame : public WindowControl {
 public:
     explicit WindowFrame(QWidget *window);
     QString title() const override;
@@ -35,8 +34,7 @@ private:
 };
 
 // A one-column list box.
-class ListWidgetState : public ListboxControl
-{
+class ListWidgetState : public ListboxControl {
 public:
     explicit ListWidgetState(QListWidget *list);
     QString name() const override;
@@ -54,8 +52,7 @@ private:
 };
 
 // A list box of one or more columns: the top-level rows of a tree widget.
-class TreeWidgetState : public ListboxControl
-{
+class TreeWidgetState : public ListboxControl {
 public:
     explicit TreeWidgetState(QTreeWidget *tree);
     QString name() const override;
@@ -72,8 +69,7 @@ private:
     QTreeWidget *m_tree;
 };
 
-class ComboBoxState : public PopupControl
-{
+class ComboBoxState : public PopupControl {
 public:
     explicit ComboBoxState(QComboBox *combo);
     QString name() const override;
@@ -88,8 +84,7 @@ private:
     QComboBox *m_combo;
 };
 
-class LineEditState : public EditFieldControl
-{
+class LineEditState : public EditFieldControl {
 public:
     explicit LineEditState(QLineEdit *edit);
     QString name() const override;
@@ -101,8 +96,7 @@ private:
 };
 
 // A check box or radio button.
-class ButtonState : public CheckControl
-{
+class ButtonState : public CheckControl {
 public:
     explicit ButtonState(QAbstractButton *button);
     QString name() const override;
@@ -113,8 +107,7 @@ private:
     QAbstractButton *m_button;
 };
 
-class LabelState : public StaticTextControl
-{
+class LabelState : public StaticTextControl {
 public:
     explicit LabelState(QLabel *label);
     QString name() const override;

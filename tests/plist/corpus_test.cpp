@@ -16,33 +16,32 @@ namespace {
 
 // Corpus files the line reader is not meant for, or that plistlib cannot read, and what reading
 // them gives. An empty error means the file reads without an error but is not compared.
-struct Excluded
-{
+struct Excluded {
     const char16_t *file;
     const char16_t *error;
 };
 
 const Excluded excluded[] = {
     // Indented with spaces: the reader recognises tab indentation only.
-    {u"ddplist-infinity.plist", u""},
-    {u"ddplist-utf16le-bom.plist", u""},
-    {u"libplist-cdata.plist", u""},
-    {u"libplist-empty-keys.plist", u""},
-    {u"libplist-numeric-entities.plist", u""},
-    {u"plaso-com.apple.iPod.plist", u""},
-    {u"plaso-launchd.plist", u""},
-    {u"safari-readinglist-sample.plist", u""},
+    { u"ddplist-infinity.plist", u"" },
+    { u"ddplist-utf16le-bom.plist", u"" },
+    { u"libplist-cdata.plist", u"" },
+    { u"libplist-empty-keys.plist", u"" },
+    { u"libplist-numeric-entities.plist", u"" },
+    { u"plaso-com.apple.iPod.plist", u"" },
+    { u"plaso-launchd.plist", u"" },
+    { u"safari-readinglist-sample.plist", u"" },
     // plistlib rejects a date in year 0.
-    {u"plaso-com.apple.security.KCN.plist", u""},
+    { u"plaso-com.apple.security.KCN.plist", u"" },
     // The root is not a dictionary written over several lines.
-    {u"ddplist-root-string-entities.plist", u"Not a plist file"},
-    {u"libplist-hex-integer.plist", u"Not a plist file"},
-    {u"plaso-empty.plist", u"Not a plist file"},
-    {u"plaso-org.cups.printers.plist", u"Not a plist file"},
-    {u"plaso-InstallHistory.plist", u"Not a plist file"},
-    {u"plaso-uuidcache-tiny.bplist.plist", u"Not a plist file"},
+    { u"ddplist-root-string-entities.plist", u"Not a plist file" },
+    { u"libplist-hex-integer.plist", u"Not a plist file" },
+    { u"plaso-empty.plist", u"Not a plist file" },
+    { u"plaso-org.cups.printers.plist", u"Not a plist file" },
+    { u"plaso-InstallHistory.plist", u"Not a plist file" },
+    { u"plaso-uuidcache-tiny.bplist.plist", u"Not a plist file" },
     // A blank line before the XML declaration, which plistlib refuses; compared without it below.
-    {u"plaso-leading-whitespace.plist", u""},
+    { u"plaso-leading-whitespace.plist", u"" },
 };
 
 const Excluded *exclusion(const QString &file)
@@ -55,8 +54,7 @@ const Excluded *exclusion(const QString &file)
 }
 
 // Loads a copy, so that the " temp" file of a binary list is made beside the copy.
-struct LoadedCopy
-{
+struct LoadedCopy {
     explicit LoadedCopy(const QString &original)
     {
         path = dir.filePath(QFileInfo(original).fileName());
@@ -130,18 +128,17 @@ TEST(PlistCorpus, LeadingBlankLineIsPartOfTheHeader)
 TEST(PlistCorpus, BadFilesGiveAnErrorStateNotACrash)
 {
     MessageSink sink;
-    const struct
-    {
+    const struct {
         const char16_t *file;
         const char16_t *error;
     } cases[] = {
-        {u"ddplist-openstep-ascii.plist", u"Not a plist file"},
-        {u"libplist-malformed-dict.bplist", u"Not a plist file"},
-        {u"libplist-recursion.bplist", u"Not a plist file"},
-        {u"plaso-truncated.bplist.plist", u"Not a plist file"},
+        { u"ddplist-openstep-ascii.plist", u"Not a plist file" },
+        { u"libplist-malformed-dict.bplist", u"Not a plist file" },
+        { u"libplist-recursion.bplist", u"Not a plist file" },
+        { u"plaso-truncated.bplist.plist", u"Not a plist file" },
         // Malformed values are read as text; their readers decide (GetInteger of "42xy" is 42).
-        {u"ddplist-bad-integer.plist", u""},
-        {u"libplist-bare-ampersand.plist", u""},
+        { u"ddplist-bad-integer.plist", u"" },
+        { u"libplist-bare-ampersand.plist", u"" },
     };
     const QStringList files = QDir(corpusDir(u"plist-bad"_s)).entryList(QDir::Files);
     EXPECT_EQ(files.size(), qsizetype(std::size(cases)));
@@ -162,16 +159,15 @@ TEST(PlistCorpus, BadSettingsFilesAreReportedAndLeftAlone)
 {
     QTemporaryDir dir;
     const QByteArray binary = fileBytes(corpusDir(u"plist"_s) + u"/plaso-safari-History.bplist.plist"_s);
-    const struct
-    {
+    const struct {
         const char *name;
         QByteArray bytes;
     } cases[] = {
-        {"text", "Database=/home/me/Bookmarks.rsd\n"},
-        {"empty", ""},
-        {"truncated binary", binary.left(binary.size() / 2)},
-        {"binary magic only", "bplist00"},
-        {"unterminated root", "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n\t<key>a</key>\n\t<string>open"},
+        { "text", "Database=/home/me/Bookmarks.rsd\n" },
+        { "empty", "" },
+        { "truncated binary", binary.left(binary.size() / 2) },
+        { "binary magic only", "bplist00" },
+        { "unterminated root", "<?xml version=\"1.0\"?>\n<plist>\n<dict>\n\t<key>a</key>\n\t<string>open" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // A document without a file, whose root reports errors like the settings document's.
-struct Doc
-{
+struct Doc {
     QTemporaryDir dir;
-    plist doc{dir.filePath(u"missing.plist"_s)};
+    plist doc { dir.filePath(u"missing.plist"_s) };
     plistDict &root = *doc.root;
     MessageSink sink;
 };
@@ -77,7 +76,7 @@ TEST(PlistDict, SettersRefuseAnotherTypeButSetDataReplacesIt)
     d.root.SetString(u"n"_s, u"x"_s);
     EXPECT_TRUE(d.doc.error);
     EXPECT_EQ(d.doc.errorMessage, u"Type Mismatch: n is a integer"_s);
-    EXPECT_EQ(d.sink.messages(), QStringList{u"Type Mismatch: n is a integer"_s});
+    EXPECT_EQ(d.sink.messages(), QStringList { u"Type Mismatch: n is a integer"_s });
     EXPECT_EQ(d.root.GetValue(u"n"_s), u"5"_s);
     d.root.SetData(u"n"_s, u"AAAA"_s);
     EXPECT_EQ(d.root.GetType(u"n"_s), u"data"_s);
@@ -159,7 +158,7 @@ TEST(PlistDict, ArraysAppendRemoveAndIndex)
 
     list->Remove(1);
     EXPECT_EQ(list->count(), 3);
-    EXPECT_EQ(list->keys(), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(list->keys(), (QStringList { u"0"_s, u"1"_s, u"2"_s }));
     EXPECT_EQ(list->GetString(u"1"_s), u"c"_s);
     ASSERT_NE(list->index(2), nullptr);
     EXPECT_EQ(list->index(2)->GetInteger(u"0"_s), 4);
@@ -200,7 +199,7 @@ TEST(PlistDict, CursorAndPath)
     QStringList seen;
     for (d.root.MoveFirst(); !d.root.eof; d.root.MoveNext())
         seen << d.root.CurrentKey();
-    EXPECT_EQ(seen, (QStringList{u"Main"_s, u"b"_s}));
+    EXPECT_EQ(seen, (QStringList { u"Main"_s, u"b"_s }));
     d.root.MoveLast();
     EXPECT_EQ(d.root.CurrentKey(), u"b"_s);
 }
@@ -210,11 +209,13 @@ TEST(PlistDict, EscapingAndStripping)
     EXPECT_EQ(plistDict::BracketsToCode(u"a<b>&c"_s), u"a&lt;b&gt;&amp;c"_s);
     EXPECT_EQ(plistDict::CodeToBrackets(u"a&lt;b&gt;&amp;c"_s), u"a<b>&c"_s);
     EXPECT_EQ(plistDict::BracketsToCode(u"x\ry\tz"_s), u"x&#13;y&#9;z"_s);
-    const struct { QString in, out; } decode[] = {
-        {u"&quot;&apos;&AMP;"_s, u"\"'&"_s},
-        {u"&#169;&#x20AC;&#x1D562;"_s, u"©€"_s + QString::fromUcs4(U"\U0001D562")},
-        {u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s, u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s},
-        {u"&amp;lt;"_s, u"&lt;"_s},
+    const struct {
+        QString in, out;
+    } decode[] = {
+        { u"&quot;&apos;&AMP;"_s, u"\"'&"_s },
+        { u"&#169;&#x20AC;&#x1D562;"_s, u"©€"_s + QString::fromUcs4(U"\U0001D562") },
+        { u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s, u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s },
+        { u"&amp;lt;"_s, u"&lt;"_s },
     };
     for (const auto &c : decode) {
         SCOPED_TRACE(c.in.toStdString());

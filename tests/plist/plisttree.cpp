@@ -28,7 +28,7 @@ QJsonValue scalar(plistDict &node, const QString &key)
         canonical = QString::fromLatin1(QByteArray::fromBase64(value.toLatin1()).toBase64());
     else if (type == u"date"_s)
         canonical = node.GetDate(key).toString(u"yyyy-MM-ddTHH:mm:ss"_s);
-    return QJsonArray{type, canonical};
+    return QJsonArray { type, canonical };
 }
 
 } // namespace
@@ -39,8 +39,8 @@ QJsonValue canonicalTree(plistDict &node)
     QJsonObject object;
     for (const QString &key : node.keys()) {
         const QString type = node.GetType(key);
-        const QJsonValue value =
-            type == u"dict"_s || type == u"array"_s ? canonicalTree(*node.child(key)) : scalar(node, key);
+        const QJsonValue value
+            = type == u"dict"_s || type == u"array"_s ? canonicalTree(*node.child(key)) : scalar(node, key);
         if (node.isArray)
             array.append(value);
         else
@@ -52,7 +52,7 @@ QJsonValue canonicalTree(plistDict &node)
 std::optional<QJsonValue> plistlibTree(const QString &file)
 {
     QProcess python;
-    python.start(u"python3"_s, {testDataDir(u"plist/canon.py"_s), file});
+    python.start(u"python3"_s, { testDataDir(u"plist/canon.py"_s), file });
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
         return std::nullopt;
     const QJsonDocument json = QJsonDocument::fromJson(python.readAllStandardOutput());
@@ -72,7 +72,7 @@ bool isScalar(const QJsonValue &value)
 
 QByteArray compact(const QJsonValue &value)
 {
-    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
 }
 
 bool sameScalar(const QJsonArray &a, const QJsonArray &b)

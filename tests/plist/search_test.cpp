@@ -11,8 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct SearchDoc
-{
+struct SearchDoc {
     SearchDoc()
     {
         plistDict &root = *doc.root;
@@ -25,7 +24,7 @@ struct SearchDoc
         root.SetString(u"last"_s, u"weather"_s);
     }
     QTemporaryDir dir;
-    plist doc{dir.filePath(u"s.plist"_s)};
+    plist doc { dir.filePath(u"s.plist"_s) };
 };
 
 } // namespace

@@ -30,9 +30,10 @@ TEST(PlistWriter, NewDocumentIsSavedWithTheStandardHeader)
     plist doc(path);
     doc.root->child(u"Database"_s)->SetString(u"Location"_s, u"/home/me/Bookmarks.rsd"_s);
     doc.Save();
-    EXPECT_EQ(fileText(path), standardHead
-                                  + u"\t<key>Database</key>\n\t<dict>\n\t\t<key>Location</key>\n"
-                                    "\t\t<string>/home/me/Bookmarks.rsd</string>\n\t</dict>\n</dict>\n</plist>\n"_s);
+    EXPECT_EQ(fileText(path),
+        standardHead
+            + u"\t<key>Database</key>\n\t<dict>\n\t\t<key>Location</key>\n"
+              "\t\t<string>/home/me/Bookmarks.rsd</string>\n\t</dict>\n</dict>\n</plist>\n"_s);
     EXPECT_TRUE(fileText(path).contains(u"\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"_s));
 }
 
@@ -85,8 +86,9 @@ TEST(PlistWriter, BooleansAndUnknownTypesAsRead)
     }
     plist doc(path);
     doc.Save();
-    EXPECT_EQ(fileText(path), u"<plist>\n<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<false/>\n"
-                              "\t<key>u</key>\n\t<uid>7</uid>\n</dict>\n</plist>\n"_s);
+    EXPECT_EQ(fileText(path),
+        u"<plist>\n<dict>\n\t<key>a</key>\n\t<true/>\n\t<key>b</key>\n\t<false/>\n"
+        "\t<key>u</key>\n\t<uid>7</uid>\n</dict>\n</plist>\n"_s);
 }
 
 TEST(PlistWriter, SavingAgainChangesNothing)
@@ -113,18 +115,20 @@ TEST(PlistWriter, DumpShowsSearchMarks)
     doc.root->SetString(u"a"_s, u"1"_s);
     doc.root->child(u"c"_s)->SetInteger(u"n"_s, 2);
     doc.Dump();
-    EXPECT_EQ(plist::clipboardText(), plist::standardHeaders().join(u'\r') + u'\r'
-                                          + u"\t<key>a</key>\r\t<search/>\r\t<string>1</string>\r"
-                                            "\t<key>c</key>\r\t<search/>\r\t<dict>\r"
-                                            "\t\t<key>n</key>\r\t\t<search/>\r\t\t<integer>2</integer>\r"
-                                            "\t</dict>\r</dict>\r</plist>\r"_s);
+    EXPECT_EQ(plist::clipboardText(),
+        plist::standardHeaders().join(u'\r') + u'\r'
+            + u"\t<key>a</key>\r\t<search/>\r\t<string>1</string>\r"
+              "\t<key>c</key>\r\t<search/>\r\t<dict>\r"
+              "\t\t<key>n</key>\r\t\t<search/>\r\t\t<integer>2</integer>\r"
+              "\t</dict>\r</dict>\r</plist>\r"_s);
     doc.Save();
     plist read(path);
     plist::setClipboardText(u"before:"_s);
     read.root->Dump(1);
-    EXPECT_EQ(plist::clipboardText(), u"before:\t<key>a</key>\r\t<nosearch/>\r\t<string>1</string>\r"
-                                      "\t<key>c</key>\r\t<nosearch/>\r\t<dict>\r"
-                                      "\t\t<key>n</key>\r\t\t<nosearch/>\r\t\t<integer>2</integer>\r\t</dict>\r"_s);
+    EXPECT_EQ(plist::clipboardText(),
+        u"before:\t<key>a</key>\r\t<nosearch/>\r\t<string>1</string>\r"
+        "\t<key>c</key>\r\t<nosearch/>\r\t<dict>\r"
+        "\t\t<key>n</key>\r\t\t<nosearch/>\r\t\t<integer>2</integer>\r\t</dict>\r"_s);
 }
 
 TEST(PlistSave, FailureLeavesTheOldFilesAlone)

@@ -17,10 +17,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct StateDoc
-{
+struct StateDoc {
     QTemporaryDir dir;
-    plist doc{dir.filePath(u"Pellux.plist"_s)};
+    plist doc { dir.filePath(u"Pellux.plist"_s) };
     plistDict &windows = *doc.root->child(u"Windows"_s);
     MessageSink sink;
 };
@@ -81,7 +80,7 @@ TEST(ControlState, MissingFrameEntriesAreCreatedAsZero)
     EXPECT_EQ(window.windowTitle(), u"Named"_s);
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(0, 0));
     plistDict *pos = s.windows.child(u"Main"_s)->child(u"WindowPos"_s);
-    for (const QString &key : {u"left"_s, u"top"_s, u"width"_s, u"height"_s}) {
+    for (const QString &key : { u"left"_s, u"top"_s, u"width"_s, u"height"_s }) {
         EXPECT_EQ(pos->GetType(key), u"integer"_s);
         EXPECT_EQ(pos->GetValue(key), u"0"_s);
     }
@@ -94,7 +93,7 @@ TEST(ControlState, AppendFormsNeedAnArray)
     place(window, u"W"_s, QRect(1, 2, 30, 40));
     s.windows.AppendWindow(WindowFrame(&window));
     EXPECT_EQ(s.doc.errorMessage, u"Windows is not an array"_s);
-    EXPECT_EQ(s.sink.messages(), QStringList{u"Windows is not an array"_s});
+    EXPECT_EQ(s.sink.messages(), QStringList { u"Windows is not an array"_s });
     EXPECT_EQ(s.windows.count(), 0);
 
     s.doc.root->AddArray(u"Open"_s);
@@ -102,7 +101,7 @@ TEST(ControlState, AppendFormsNeedAnArray)
     open->AppendWindow(WindowFrame(&window));
     QListWidget list;
     list.setObjectName(u"Recent"_s);
-    list.addItems({u"x"_s, u"y"_s});
+    list.addItems({ u"x"_s, u"y"_s });
     open->AppendListbox(ListWidgetState(&list));
     ASSERT_EQ(open->count(), 2);
     EXPECT_EQ(open->index(0)->child(u"WindowPos"_s)->GetInteger(u"height"_s), 40);
@@ -114,7 +113,7 @@ TEST(ControlState, SingleColumnListBox)
     StateDoc s;
     QListWidget list;
     list.setObjectName(u"Categories"_s);
-    list.addItems({u"a"_s, u"b"_s, u"c"_s});
+    list.addItems({ u"a"_s, u"b"_s, u"c"_s });
     list.setCurrentRow(1);
     s.windows.SetListbox(ListWidgetState(&list));
     plistDict *entry = s.windows.child(u"Categories.0"_s);
@@ -144,8 +143,8 @@ TEST(ControlState, TwoColumnListBoxAndControlIndex)
     tree.setObjectName(u"Marks"_s);
     tree.setProperty("controlIndex", 2);
     tree.setColumnCount(2);
-    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{u"one"_s, u"1"_s}));
-    tree.addTopLevelItem(new QTreeWidgetItem(QStringList{u"Two"_s, u"2"_s}));
+    tree.addTopLevelItem(new QTreeWidgetItem(QStringList { u"one"_s, u"1"_s }));
+    tree.addTopLevelItem(new QTreeWidgetItem(QStringList { u"Two"_s, u"2"_s }));
     tree.setCurrentItem(tree.topLevelItem(1));
     s.windows.SetListbox(TreeWidgetState(&tree));
     plistDict *elements = s.windows.child(u"Marks.2"_s)->child(u"elements"_s);
@@ -169,7 +168,7 @@ TEST(ControlState, ListBoxWithoutStoredStateIsStoredAsItIs)
     StateDoc s;
     QListWidget list;
     list.setObjectName(u"Fresh"_s);
-    list.addItems({u"p"_s, u"q"_s});
+    list.addItems({ u"p"_s, u"q"_s });
     ListWidgetState state(&list);
     s.windows.GetListbox(state, false);
     EXPECT_TRUE(s.windows.Exists(u"Fresh.0"_s));
@@ -181,7 +180,7 @@ TEST(ControlState, PopupMenu)
     StateDoc s;
     QComboBox combo;
     combo.setObjectName(u"Scope"_s);
-    combo.addItems({u"Title"_s, u"Address"_s, u"Note"_s});
+    combo.addItems({ u"Title"_s, u"Address"_s, u"Note"_s });
     combo.setCurrentIndex(2);
     s.windows.SetPopup(ComboBoxState(&combo));
     EXPECT_EQ(s.windows.child(u"Scope.0"_s)->GetString(u"default"_s), u"Note"_s);

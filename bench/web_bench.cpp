@@ -20,8 +20,8 @@ static void downloadBookmarks(benchmark::State &state)
     LoopbackServer server;
     server.setHandler([](const LoopbackServer::Request &request) {
         return LoopbackServer::html("<html><head><title>Page " + request.path.mid(1)
-                                    + " &amp; more</title><meta name=\"keywords\" content=\"a, b\"></head>"
-                                    + QByteArray(2000, 'x') + "</html>");
+            + " &amp; more</title><meta name=\"keywords\" content=\"a, b\"></head>" + QByteArray(2000, 'x')
+            + "</html>");
     });
     int rebuilds = 0;
     int mostOpen = 0;

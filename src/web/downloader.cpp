@@ -22,15 +22,16 @@ int Downloader::Download(const QString &address, const QString &category)
     const int row = Redimmer(category);
     HttpRequest *request = m_client.createPageRequest(row, this);
     connect(request, &HttpRequest::pageReceived, this,
-            [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
+        [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
     connect(request, &HttpRequest::failed, this, [this, request] { HTTPMain_Failed(request); });
 
-    m_database.insertRecord(category, {
-                                          {u"fAddress"_s, address},
-                                          {u"fHandle"_s, m_dropped.at(row).handle},
-                                          {u"fProcessed"_s, u"False"_s},
-                                          {u"fTitle"_s, u"Retrieving title..."_s},
-                                      });
+    m_database.insertRecord(category,
+        {
+            { u"fAddress"_s, address },
+            { u"fHandle"_s, m_dropped.at(row).handle },
+            { u"fProcessed"_s, u"False"_s },
+            { u"fTitle"_s, u"Retrieving title..."_s },
+        });
     m_database.commit();
     request->get(address);
     return row;
@@ -39,7 +40,7 @@ int Downloader::Download(const QString &address, const QString &category)
 int Downloader::Redimmer(const QString &category)
 {
     const int row = int(m_dropped.size());
-    m_dropped.append({makeHandle(row), category});
+    m_dropped.append({ makeHandle(row), category });
     m_tags.append();
     return row;
 }
@@ -92,10 +93,10 @@ bool Downloader::writePage(int row, const QString &base)
     if (record.atEnd())
         return false;
     const bool updated = record.update({
-        {u"fTitle"_s, m_tags.Title.at(row)},
-        {u"fKeywords"_s, m_tags.Keywords.at(row)},
-        {u"fDescription"_s, m_tags.Description.at(row)},
-        {u"fDomain"_s, base},
+        { u"fTitle"_s, m_tags.Title.at(row) },
+        { u"fKeywords"_s, m_tags.Keywords.at(row) },
+        { u"fDescription"_s, m_tags.Description.at(row) },
+        { u"fDomain"_s, base },
     });
     m_database.commit();
     return updated;

@@ -10,9 +10,8 @@
 class Database;
 
 // One row of the download table: which bookmark a request tag stands for.
-struct DroppedRow
-{
-    QString handle;   // the bookmark's fHandle
+struct DroppedRow {
+    QString handle; // the bookmark's fHandle
     QString category; // the name of the table that holds it
 };
 
@@ -20,8 +19,7 @@ struct DroppedRow
 // table and starts a request whose tag is the bookmark's row in the download table; when the page
 // comes, its title, keywords, description and base address are written into the bookmark's row.
 // Rows of the download table are only ever added; row 0 is never used.
-class Downloader : public QObject
-{
+class Downloader : public QObject {
     Q_OBJECT
 
 public:
@@ -55,6 +53,6 @@ private:
 
     Database &m_database;
     HttpClient &m_client;
-    QList<DroppedRow> m_dropped{DroppedRow()};
+    QList<DroppedRow> m_dropped { DroppedRow() };
     HTTPTags m_tags;
 };

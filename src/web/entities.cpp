@@ -6,13 +6,13 @@
 
 namespace {
 
-struct NamedEntity
-{
+struct NamedEntity {
     const char *name;
     char32_t character;
 };
 
 // The named character references of HTML 4, and "apos".
+// clang-format off
 constexpr NamedEntity namedEntities[] = {
     {"quot", 34}, {"amp", 38}, {"apos", 39}, {"lt", 60}, {"gt", 62},
     {"nbsp", 160}, {"iexcl", 161}, {"cent", 162}, {"pound", 163}, {"curren", 164}, {"yen", 165},
@@ -71,13 +71,13 @@ constexpr char16_t windows1252High[32] = {
     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
 };
+// clang-format on
 
 // The longest reference that exists ("&thetasym;", "&#x10FFFF;") is far shorter; the bound keeps
 // a title full of lone "&" from costing quadratic time.
 constexpr qsizetype maxReferenceLength = 32;
 
-struct EntityTables
-{
+struct EntityTables {
     QHash<QString, char32_t> exact;
     QHash<QString, char32_t> folded; // lower-case names; the lower-case entity wins a clash
 };

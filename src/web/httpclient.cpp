@@ -121,8 +121,8 @@ void HttpRequest::readBody()
     if (m_body.size() < m_bodyLimit || m_reply->isFinished())
         return;
     // The bound is reached: the page is what came so far.
-    HttpResponse response{m_address, m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                          m_reply->rawHeaderPairs(), std::move(m_body), true};
+    HttpResponse response { m_address, m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        m_reply->rawHeaderPairs(), std::move(m_body), true };
     endTransfer();
     emit pageReceived(response);
 }
@@ -138,7 +138,7 @@ void HttpRequest::finishTransfer()
         emit failed(reason);
         return;
     }
-    HttpResponse response{m_address, status, m_reply->rawHeaderPairs(), std::move(m_body), false};
+    HttpResponse response { m_address, status, m_reply->rawHeaderPairs(), std::move(m_body), false };
     endTransfer();
     emit pageReceived(response);
 }
@@ -168,7 +168,8 @@ void HttpRequest::failLater(const QString &reason)
 {
     // Never from inside get(): the caller may still be setting up.
     QMetaObject::invokeMethod(
-        this, [this, reason, address = m_address] {
+        this,
+        [this, reason, address = m_address] {
             if (m_address == address && !m_reply && !m_queued)
                 emit failed(reason);
         },
@@ -211,7 +212,8 @@ HttpRequest *HttpClient::createIconRequest(int tag, QObject *parent)
 
 int HttpClient::waitingTransfers() const
 {
-    return int(std::count_if(m_waiting.cbegin(), m_waiting.cend(), [](const auto &request) { return !request.isNull(); }));
+    return int(
+        std::count_if(m_waiting.cbegin(), m_waiting.cend(), [](const auto &request) { return !request.isNull(); }));
 }
 
 QByteArray HttpClient::userAgent()
@@ -226,10 +228,13 @@ void HttpClient::enqueue(HttpRequest *request)
     // and does more work before returning must not eat into their time-outs.
     if (!m_startScheduled) {
         m_startScheduled = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_startScheduled = false;
-            startWaiting();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_startScheduled = false;
+                startWaiting();
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -14,8 +14,7 @@
 class HttpClient;
 
 // One answer of a web server, as a request hands it on.
-struct HttpResponse
-{
+struct HttpResponse {
     QString url; // the address passed to the request's last get()
     int status = 0;
     QList<QNetworkReply::RawHeaderPair> headers;
@@ -30,8 +29,7 @@ struct HttpResponse
 // get() may be called again on the same request, as following a redirect does; each call ends in
 // exactly one pageReceived or failed, unless another get() replaces it first. Delete a request
 // from its own signal only through deleteLater().
-class HttpRequest : public QObject
-{
+class HttpRequest : public QObject {
     Q_OBJECT
 
 public:
@@ -45,9 +43,9 @@ public:
     void get(const QString &address);
 
     enum class Redirect {
-        None,     // not a redirect: the answer is the page
+        None, // not a redirect: the answer is the page
         Followed, // a new get() of the resolved "Location" has started
-        Refused,  // a redirect without a "Location", or past the bound: ends like a failed request
+        Refused, // a redirect without a "Location", or past the bound: ends like a failed request
     };
     // Follows a 301, 302, 303, 307 or 308 answer: its "Location", resolved against the address that
     // gave it, is fetched next with the same tag.
@@ -93,14 +91,12 @@ private:
 // Sends the requests of every download through one network manager, with at most a bounded number
 // of transfers under way; further requests wait in the order they came. Everything runs on the
 // thread of the event loop.
-class HttpClient : public QObject
-{
+class HttpClient : public QObject {
     Q_OBJECT
 
 public:
-    struct Options
-    {
-        int timeoutMs = 30'000;         // for one transfer, from its start to its last byte
+    struct Options {
+        int timeoutMs = 30'000; // for one transfer, from its start to its last byte
         qint64 pageBodyLimit = 2 << 20; // bytes of a page that are read; the rest is not fetched
         qint64 iconBodyLimit = 1 << 20;
         int maxParallel = 8;

@@ -5,11 +5,10 @@
 
 // Title, keywords and description of every download of the run, parallel to the rows of the
 // download table: element i belongs to row i. Element 0 belongs to the unused row 0.
-struct HTTPTags
-{
-    QStringList Title{QString()};
-    QStringList Keywords{QString()};
-    QStringList Description{QString()};
+struct HTTPTags {
+    QStringList Title { QString() };
+    QStringList Keywords { QString() };
+    QStringList Description { QString() };
 
     // Appends one empty element to each array and returns its index.
     qsizetype append();

@@ -20,13 +20,13 @@ QString convert(const char *charset, QByteArrayView bytes)
         return QString();
     const auto size = int32_t(bytes.size());
     QString text(qsizetype(size) * 2 + 1, Qt::Uninitialized);
-    int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                                   bytes.data(), size, &status);
+    int32_t length = ucnv_toUChars(
+        converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), bytes.data(), size, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         text.resize(length + 1);
-        length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                               bytes.data(), size, &status);
+        length = ucnv_toUChars(
+            converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()), bytes.data(), size, &status);
     }
     if (U_FAILURE(status))
         return QString();
@@ -62,9 +62,9 @@ QString decodeAs(QByteArray label, QByteArrayView bytes, bool cutOff)
     label = label.trimmed().toLower();
     // Browsers read Latin-1 and ASCII labels as windows-1252, and a page that calls itself UTF-16
     // but has no byte-order mark is in fact in an ASCII-compatible encoding.
-    if (isLabel(label, {"iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii", "cp1252", "windows-1252"}))
+    if (isLabel(label, { "iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii", "cp1252", "windows-1252" }))
         return windows1252(bytes);
-    if (label.isEmpty() || label.startsWith("utf-16") || isLabel(label, {"utf-8", "utf8", "unicode-1-1-utf-8"}))
+    if (label.isEmpty() || label.startsWith("utf-16") || isLabel(label, { "utf-8", "utf8", "unicode-1-1-utf-8" }))
         return utf8OrWindows1252(bytes, cutOff);
     const QString text = convert(label.constData(), bytes);
     return text.isNull() ? utf8OrWindows1252(bytes, cutOff) : text;
@@ -74,8 +74,8 @@ QString decodeAs(QByteArray label, QByteArrayView bytes, bool cutOff)
 
 QByteArray contentTypeCharset(const QByteArray &contentType)
 {
-    static const QRegularExpression charset(uR"(;\s*charset\s*=\s*"?([^";\s]+))"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charset(
+        uR"(;\s*charset\s*=\s*"?([^";\s]+))"_s, QRegularExpression::CaseInsensitiveOption);
     return charset.match(QString::fromLatin1(contentType)).captured(1).toLatin1();
 }
 
@@ -83,8 +83,8 @@ QByteArray metaCharset(const QByteArray &body)
 {
     static const QRegularExpression headEnd(u"</head"_s, QRegularExpression::CaseInsensitiveOption);
     // Both forms: <meta charset="x"> and <meta http-equiv="Content-Type" content="text/html; charset=x">.
-    static const QRegularExpression meta(uR"(<meta\s[^>]*?charset\s*=\s*["']?\s*([^\s"'/>;]+))"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(
+        uR"(<meta\s[^>]*?charset\s*=\s*["']?\s*([^\s"'/>;]+))"_s, QRegularExpression::CaseInsensitiveOption);
     QString head = QString::fromLatin1(body);
     if (const qsizetype end = head.indexOf(headEnd); end >= 0)
         head.truncate(end);

@@ -10,15 +10,14 @@
 // most once per interval while requests keep coming, so a burst of finished downloads rebuilds the
 // bookmark list a few times rather than once per page. After a quiet interval the first request
 // is served on the next turn.
-class RefreshCoalescer : public QObject
-{
+class RefreshCoalescer : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int defaultIntervalMs = 100;
 
-    explicit RefreshCoalescer(std::function<void()> rebuild, int intervalMs = defaultIntervalMs,
-                              QObject *parent = nullptr);
+    explicit RefreshCoalescer(
+        std::function<void()> rebuild, int intervalMs = defaultIntervalMs, QObject *parent = nullptr);
 
     // Asks for a rebuild; it runs when control is back in the event loop.
     void request();

@@ -10,15 +10,24 @@ namespace {
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -27,11 +36,10 @@ constexpr qint64 endlessChunk = 64 << 10;
 
 } // namespace
 
-struct LoopbackServer::Connection
-{
+struct LoopbackServer::Connection {
     QTcpSocket *socket = nullptr;
-    QByteArray buffer{};
-    bool busy = false;    // a reply is on its way; requests behind it wait
+    QByteArray buffer {};
+    bool busy = false; // a reply is on its way; requests behind it wait
     bool endless = false; // streaming an endless body until the client goes away
 };
 
@@ -69,12 +77,12 @@ void LoopbackServer::route(const QByteArray &path, Reply reply)
 
 void LoopbackServer::redirect(const QByteArray &path, int status, const QByteArray &location)
 {
-    route(path, {.status = status, .headers = {{"Location", location}}});
+    route(path, { .status = status, .headers = { { "Location", location } } });
 }
 
 LoopbackServer::Reply LoopbackServer::html(const QByteArray &body, const QByteArray &contentType)
 {
-    return {.headers = {{"Content-Type", contentType}}, .body = body};
+    return { .headers = { { "Content-Type", contentType } }, .body = body };
 }
 
 int LoopbackServer::requestCount(const QByteArray &path) const
@@ -86,7 +94,7 @@ void LoopbackServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         m_maxOpen = std::max(m_maxOpen, ++m_open);
-        auto *connection = new Connection{socket};
+        auto *connection = new Connection { socket };
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { feedEndless(connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -108,11 +116,11 @@ void LoopbackServer::readRequests(Connection *connection)
         const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
         connection->buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        Request request{requestLine.value(0), requestLine.value(1), {}};
+        Request request { requestLine.value(0), requestLine.value(1), {} };
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+                request.headers.append({ lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed() });
         }
         m_requests.append(request);
         answer(connection, request);
@@ -127,7 +135,7 @@ void LoopbackServer::answer(Connection *connection, const Request &request)
     else if (m_handler)
         reply = m_handler(request);
     else
-        reply = {.status = 404, .headers = {{"Content-Type", "text/html"}}, .body = "<title>Not Found</title>"};
+        reply = { .status = 404, .headers = { { "Content-Type", "text/html" } }, .body = "<title>Not Found</title>" };
 
     connection->busy = true;
     if (reply.silent)

@@ -22,25 +22,22 @@ class QTcpSocket;
 //   server.redirect("/old", 301, "/page");
 //   server.route("/slow", {.body = "late", .delayMs = 500});
 //   downloader.Download(server.url(u"/old"_s), ...);
-class LoopbackServer : public QObject
-{
+class LoopbackServer : public QObject {
     Q_OBJECT
 
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    struct Reply
-    {
+    struct Reply {
         int status = 200;
-        Headers headers{}; // Content-Length and Connection are added by the server
-        QByteArray body{};
-        int delayMs = 0;      // wait before answering
-        bool silent = false;  // never answer; the connection stays open
+        Headers headers {}; // Content-Length and Connection are added by the server
+        QByteArray body {};
+        int delayMs = 0; // wait before answering
+        bool silent = false; // never answer; the connection stays open
         bool endless = false; // after the headers, send body bytes until the client goes away
     };
 
-    struct Request
-    {
+    struct Request {
         QByteArray method;
         QByteArray path; // as in the request line, query included
         Headers headers;

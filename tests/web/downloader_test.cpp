@@ -1,8 +1,8 @@
+#include "eventwait.h"
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
 #include "web/downloader.h"
-#include "eventwait.h"
 #include "web/refreshcoalescer.h"
 
 #include <QCoreApplication>
@@ -16,14 +16,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Bookmark
-{
+struct Bookmark {
     bool exists = false;
     QString title, address, domain, keywords, description, processed;
 };
 
-class DownloaderTest : public testing::Test
-{
+class DownloaderTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -37,7 +35,7 @@ protected:
             m_failed.insert(tag);
         });
         QObject::connect(&m_downloader, &Downloader::iconRequested,
-                         [this](int tag, const QString &address) { m_icons.insert(tag, address); });
+            [this](int tag, const QString &address) { m_icons.insert(tag, address); });
     }
 
     int download(const QString &address) { return m_downloader.Download(address, m_table); }
@@ -54,8 +52,8 @@ protected:
         if (record.atEnd())
             return {};
         auto text = [&](const char *column) { return record.field(QString::fromLatin1(column)).stringValue(); };
-        return {true, text("fTitle"), text("fAddress"), text("fDomain"), text("fKeywords"), text("fDescription"),
-                text("fProcessed")};
+        return { true, text("fTitle"), text("fAddress"), text("fDomain"), text("fKeywords"), text("fDescription"),
+            text("fProcessed") };
     }
 
     void expectPlaceholder(int tag, const QString &address)
@@ -72,8 +70,8 @@ protected:
     QTemporaryDir m_dir;
     Database m_database;
     QString m_table;
-    HttpClient m_client{{.timeoutMs = 400, .maxParallel = 4}}; // fewer than the manager's own per-host limit
-    Downloader m_downloader{m_database, m_client};
+    HttpClient m_client { { .timeoutMs = 400, .maxParallel = 4 } }; // fewer than the manager's own per-host limit
+    Downloader m_downloader { m_database, m_client };
     LoopbackServer m_server;
     QSet<int> m_ended, m_failed;
     QHash<int, QString> m_icons;
@@ -87,7 +85,7 @@ const QByteArray examplePage = "<html><head><title>Example &amp; Co</title>"
 
 TEST_F(DownloaderTest, WritesThePlaceholderThenThePage)
 {
-    m_server.route("/page", {.body = examplePage, .delayMs = 100});
+    m_server.route("/page", { .body = examplePage, .delayMs = 100 });
     const QString address = m_server.url(u"/page"_s);
     const int tag = download(address);
 
@@ -133,7 +131,8 @@ TEST_F(DownloaderTest, FollowsRedirectsToTheLastAddress)
     LoopbackServer other;
     other.route("/final", LoopbackServer::html(examplePage));
     m_server.redirect("/first", 301, "/second");
-    m_server.route("/second", {.status = 302, .headers = {{"Location", other.url(u"/final"_s).toLatin1()}}, .delayMs = 200});
+    m_server.route(
+        "/second", { .status = 302, .headers = { { "Location", other.url(u"/final"_s).toLatin1() } }, .delayMs = 200 });
     const int tag = download(m_server.url(u"/first"_s));
     // Between the redirects the bookmark is still being retrieved.
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount("/second") == 1; }));
@@ -151,14 +150,15 @@ TEST_F(DownloaderTest, FollowsRedirectsToTheLastAddress)
 TEST_F(DownloaderTest, FollowsEveryRedirectStatusAndRelativeLocations)
 {
     m_server.route("/a/page", LoopbackServer::html("<title>Landed</title>"));
-    const struct
-    {
+    const struct {
         QByteArray path;
         int status;
         QByteArray location;
     } cases[] = {
-        {"/a/b/r303", 303, "/a/page"}, {"/a/b/r307", 307, "../page"}, {"/a/r308", 308, "page"},
-        {"/a/b/r301", 301, "//" + m_server.hostAndPort().toLatin1() + "/a/page"},
+        { "/a/b/r303", 303, "/a/page" },
+        { "/a/b/r307", 307, "../page" },
+        { "/a/r308", 308, "page" },
+        { "/a/b/r301", 301, "//" + m_server.hostAndPort().toLatin1() + "/a/page" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.constData());
@@ -181,15 +181,14 @@ TEST_F(DownloaderTest, GivesUpARedirectLoopAtTheBound)
 
 TEST_F(DownloaderTest, FailedRequestsKeepThePlaceholder)
 {
-    m_server.route("/silent", {.silent = true});
-    m_server.route("/nowhere", {.status = 302});
+    m_server.route("/silent", { .silent = true });
+    m_server.route("/nowhere", { .status = 302 });
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const QString refused = u"http://127.0.0.1:%1/page"_s.arg(probe.serverPort());
     probe.close();
     const QString addresses[] = {
-        refused,
-        m_server.url(u"/silent"_s),
+        refused, m_server.url(u"/silent"_s),
         m_server.url(u"/nowhere"_s), // a redirect without a Location
     };
     for (const QString &address : addresses) {
@@ -206,25 +205,25 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
     QByteArray garbage(4096, '\0');
     for (char &c : garbage)
         c = char(QRandomGenerator::global()->bounded(256));
-    m_server.route("/404", {.status = 404, .body = "<head><title>Page Not Found</title></head>"});
-    m_server.route("/cp1252", {.headers = {{"Content-Type", "text/html; charset=windows-1252"}},
-                               .body = "<title>Caf\xE9 \x96 \x93quoted\x94 &eacute;</title>"});
+    m_server.route("/404", { .status = 404, .body = "<head><title>Page Not Found</title></head>" });
+    m_server.route("/cp1252",
+        { .headers = { { "Content-Type", "text/html; charset=windows-1252" } },
+            .body = "<title>Caf\xE9 \x96 \x93quoted\x94 &eacute;</title>" });
     m_server.route("/nohead", LoopbackServer::html("Just some words."));
-    m_server.route("/garbage", {.headers = {{"Content-Type", "application/octet-stream"}}, .body = garbage});
+    m_server.route("/garbage", { .headers = { { "Content-Type", "application/octet-stream" } }, .body = garbage });
     m_server.route("/lone", LoopbackServer::html("<title>Salt & Pepper</title><meta name=keywords content=k>"));
-    m_server.route("/endless", {.body = {}, .endless = true});
+    m_server.route("/endless", { .body = {}, .endless = true });
     m_server.route("/big", LoopbackServer::html("<head><title>Big</title></head>" + QByteArray(3 << 20, 'y')));
-    const struct
-    {
+    const struct {
         const char *path;
         QString title;
     } cases[] = {
-        {"/404", u"Page Not Found"_s},
-        {"/cp1252", u"Caf\u00E9 \u2013 \u201Cquoted\u201D \u00E9"_s},
-        {"/nohead", u""_s},
-        {"/lone", u"Salt & Pepper"_s},
-        {"/endless", u""_s},
-        {"/big", u"Big"_s},
+        { "/404", u"Page Not Found"_s },
+        { "/cp1252", u"Caf\u00E9 \u2013 \u201Cquoted\u201D \u00E9"_s },
+        { "/nohead", u""_s },
+        { "/lone", u"Salt & Pepper"_s },
+        { "/endless", u""_s },
+        { "/big", u"Big"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -243,7 +242,7 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
 
 TEST_F(DownloaderTest, SkipsAPageWhoseBookmarkWasDeleted)
 {
-    m_server.route("/late", {.body = examplePage, .delayMs = 100});
+    m_server.route("/late", { .body = examplePage, .delayMs = 100 });
     const int tag = download(m_server.url(u"/late"_s));
     RecordSet record = m_database.selectWhere(m_table, u"fHandle"_s, m_downloader.Dropped().at(tag).handle);
     ASSERT_TRUE(record.deleteRecord());
@@ -268,7 +267,7 @@ TEST_F(DownloaderTest, ManyDownloadsShareFewConnectionsAndFewRebuilds)
     EXPECT_TRUE(m_failed.isEmpty());
     EXPECT_LE(m_server.maxOpenConnections(), m_client.options().maxParallel);
     EXPECT_LT(refresh.rebuilds(), count / 4);
-    RecordSet all = m_database.selectAll(m_table, {u"fTitle"_s, u"fDomain"_s});
+    RecordSet all = m_database.selectAll(m_table, { u"fTitle"_s, u"fDomain"_s });
     EXPECT_EQ(all.recordCount(), count);
     int handled = 0;
     for (; !all.atEnd(); all.next())

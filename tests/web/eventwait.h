@@ -6,8 +6,7 @@
 
 // Runs the event loop until done() holds or ms pass; true when done() holds. Unlike a wait that
 // sleeps between rounds of events, the loop keeps serving sockets at full speed.
-template<typename Done>
-bool waitUntil(Done done, int ms = 10'000)
+template <typename Done> bool waitUntil(Done done, int ms = 10'000)
 {
     if (done())
         return true;

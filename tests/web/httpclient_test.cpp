@@ -1,6 +1,6 @@
+#include "eventwait.h"
 #include "support/loopbackserver.h"
 #include "web/httpclient.h"
-#include "eventwait.h"
 
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -14,8 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // What one request ended with.
-struct Outcome
-{
+struct Outcome {
     bool received = false;
     bool failed = false;
     HttpResponse response;
@@ -49,7 +48,7 @@ quint16 refusedPort()
 TEST(HttpClient, SendsABrowserLikeGetAndHandsOnTheAnswer)
 {
     LoopbackServer server;
-    server.route("/p?q=1", {.status = 200, .headers = {{"X-Thing", "yes"}}, .body = "hello"});
+    server.route("/p?q=1", { .status = 200, .headers = { { "X-Thing", "yes" } }, .body = "hello" });
     HttpClient client;
     // No scheme means http; the page event carries the address exactly as passed.
     const QString address = server.hostAndPort() + u"/p?q=1"_s;
@@ -74,7 +73,7 @@ TEST(HttpClient, SendsABrowserLikeGetAndHandsOnTheAnswer)
 TEST(HttpClient, ErrorStatusesAreStillPages)
 {
     LoopbackServer server;
-    server.route("/boom", {.status = 500, .body = "<title>Oops</title>"});
+    server.route("/boom", { .status = 500, .body = "<title>Oops</title>" });
     HttpClient client;
     Outcome outcome = fetch(client, server.url(u"/missing"_s));
     ASSERT_TRUE(outcome.received);
@@ -88,8 +87,8 @@ TEST(HttpClient, ErrorStatusesAreStillPages)
 TEST(HttpClient, FailsWithoutAnAnswer)
 {
     LoopbackServer server;
-    server.route("/silent", {.silent = true});
-    HttpClient client({.timeoutMs = 300});
+    server.route("/silent", { .silent = true });
+    HttpClient client({ .timeoutMs = 300 });
     const QString cases[] = {
         u"http://127.0.0.1:%1/"_s.arg(refusedPort()),
         server.url(u"/silent"_s),
@@ -110,9 +109,9 @@ TEST(HttpClient, FailsWithoutAnAnswer)
 TEST(HttpClient, StopsAnEndlessBodyAtItsBound)
 {
     LoopbackServer server;
-    server.route("/endless", {.headers = {{"Content-Type", "text/html"}}, .body = {}, .endless = true});
+    server.route("/endless", { .headers = { { "Content-Type", "text/html" } }, .body = {}, .endless = true });
     HttpClient client;
-    for (const qint64 limit : {client.options().pageBodyLimit, client.options().iconBodyLimit}) {
+    for (const qint64 limit : { client.options().pageBodyLimit, client.options().iconBodyLimit }) {
         const Outcome outcome = fetch(client, server.url(u"/endless"_s), limit);
         ASSERT_TRUE(outcome.received);
         EXPECT_TRUE(outcome.response.truncated);
@@ -126,8 +125,9 @@ TEST(HttpClient, StopsAnEndlessBodyAtItsBound)
 TEST(HttpClient, KeepsTransfersWithinTheBound)
 {
     LoopbackServer server;
-    server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::Reply{.body = "ok", .delayMs = 20}; });
-    HttpClient client({.maxParallel = 3});
+    server.setHandler(
+        [](const LoopbackServer::Request &) { return LoopbackServer::Reply { .body = "ok", .delayMs = 20 }; });
+    HttpClient client({ .maxParallel = 3 });
     int received = 0;
     int mostRunning = 0;
     for (int i = 0; i < 30; ++i) {
@@ -148,17 +148,20 @@ TEST(HttpClient, KeepsTransfersWithinTheBound)
 
 TEST(HttpClient, FollowsRedirectsOnRequest)
 {
-    const struct
-    {
+    const struct {
         int status;
         QByteArray location;
         HttpRequest::Redirect expected;
     } cases[] = {
-        {301, "/next", HttpRequest::Redirect::Followed}, {302, "/next", HttpRequest::Redirect::Followed},
-        {303, "/next", HttpRequest::Redirect::Followed}, {307, "/next", HttpRequest::Redirect::Followed},
-        {308, "/next", HttpRequest::Redirect::Followed}, {300, "/next", HttpRequest::Redirect::None},
-        {304, "/next", HttpRequest::Redirect::None},     {200, "/next", HttpRequest::Redirect::None},
-        {302, "", HttpRequest::Redirect::Refused},
+        { 301, "/next", HttpRequest::Redirect::Followed },
+        { 302, "/next", HttpRequest::Redirect::Followed },
+        { 303, "/next", HttpRequest::Redirect::Followed },
+        { 307, "/next", HttpRequest::Redirect::Followed },
+        { 308, "/next", HttpRequest::Redirect::Followed },
+        { 300, "/next", HttpRequest::Redirect::None },
+        { 304, "/next", HttpRequest::Redirect::None },
+        { 200, "/next", HttpRequest::Redirect::None },
+        { 302, "", HttpRequest::Redirect::Refused },
     };
     LoopbackServer server;
     server.route("/next", LoopbackServer::html("<title>Next</title>"));
@@ -167,7 +170,7 @@ TEST(HttpClient, FollowsRedirectsOnRequest)
         SCOPED_TRACE(c.status);
         HttpRequest *request = client.createPageRequest(3);
         QSignalSpy pages(request, &HttpRequest::pageReceived);
-        HttpResponse redirect{server.url(u"/dir/from"_s), c.status, {{"Location", c.location}}, {}, false};
+        HttpResponse redirect { server.url(u"/dir/from"_s), c.status, { { "Location", c.location } }, {}, false };
         EXPECT_EQ(request->followRedirect(redirect), c.expected);
         if (c.expected == HttpRequest::Redirect::Followed) {
             ASSERT_TRUE(pages.wait(5000));

@@ -6,33 +6,32 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(DecodePage, ChoosesTheCharacterSet)
 {
-    const struct
-    {
+    const struct {
         const char *name;
         QByteArray contentType;
         QByteArray body;
         QString text;
     } cases[] = {
-        {"header charset", "text/html; charset=windows-1252", "Caf\xE9 \x93q\x94", u"Caf\u00E9 \u201Cq\u201D"_s},
-        {"quoted header charset", "text/html; Charset=\"ISO-8859-2\"", "\xB1", u"\u0105"_s},
-        {"latin-1 read as windows-1252", "text/html;charset=iso-8859-1", "\x80", u"\u20AC"_s},
-        {"meta charset", "text/html", "<head><meta charset=\"koi8-r\"><title>\xF0\xD2\xC9</title>",
-         u"<head><meta charset=\"koi8-r\"><title>\u041F\u0440\u0438</title>"_s},
-        {"meta http-equiv", "",
-         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xCF",
-         u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\u041F"_s},
-        {"header before meta", "text/html; charset=utf-8", "<meta charset=\"koi8-r\">\xD0\x96",
-         u"<meta charset=\"koi8-r\">\u0416"_s},
-        {"meta after the head ignored", "", "</head><meta charset=\"koi8-r\">\xD0\x96", u"</head><meta charset=\"koi8-r\">\u0416"_s},
-        {"none: UTF-8", "", "\xE2\x98\x85 ok", u"\u2605 ok"_s},
-        {"none, not UTF-8: windows-1252", "", "Caf\xE9", u"Caf\u00E9"_s},
-        {"declared UTF-8 but not", "text/html; charset=UTF-8", "Caf\xE9", u"Caf\u00E9"_s},
-        {"unknown charset", "text/html; charset=no-such-set", "\xE2\x98\x85", u"\u2605"_s},
-        {"UTF-16 label without a mark", "text/html; charset=utf-16", "abc", u"abc"_s},
-        {"UTF-8 byte-order mark", "text/html; charset=windows-1252", "\xEF\xBB\xBF\xC3\xA9", u"\u00E9"_s},
-        {"UTF-16LE byte-order mark", "", QByteArray("\xFF\xFEh\0i\0", 6), u"hi"_s},
-        {"UTF-16BE byte-order mark", "", QByteArray("\xFE\xFF\0h\0i", 6), u"hi"_s},
-        {"empty", "text/html", "", u""_s},
+        { "header charset", "text/html; charset=windows-1252", "Caf\xE9 \x93q\x94", u"Caf\u00E9 \u201Cq\u201D"_s },
+        { "quoted header charset", "text/html; Charset=\"ISO-8859-2\"", "\xB1", u"\u0105"_s },
+        { "latin-1 read as windows-1252", "text/html;charset=iso-8859-1", "\x80", u"\u20AC"_s },
+        { "meta charset", "text/html", "<head><meta charset=\"koi8-r\"><title>\xF0\xD2\xC9</title>",
+            u"<head><meta charset=\"koi8-r\"><title>\u041F\u0440\u0438</title>"_s },
+        { "meta http-equiv", "", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\xCF",
+            u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\u041F"_s },
+        { "header before meta", "text/html; charset=utf-8", "<meta charset=\"koi8-r\">\xD0\x96",
+            u"<meta charset=\"koi8-r\">\u0416"_s },
+        { "meta after the head ignored", "", "</head><meta charset=\"koi8-r\">\xD0\x96",
+            u"</head><meta charset=\"koi8-r\">\u0416"_s },
+        { "none: UTF-8", "", "\xE2\x98\x85 ok", u"\u2605 ok"_s },
+        { "none, not UTF-8: windows-1252", "", "Caf\xE9", u"Caf\u00E9"_s },
+        { "declared UTF-8 but not", "text/html; charset=UTF-8", "Caf\xE9", u"Caf\u00E9"_s },
+        { "unknown charset", "text/html; charset=no-such-set", "\xE2\x98\x85", u"\u2605"_s },
+        { "UTF-16 label without a mark", "text/html; charset=utf-16", "abc", u"abc"_s },
+        { "UTF-8 byte-order mark", "text/html; charset=windows-1252", "\xEF\xBB\xBF\xC3\xA9", u"\u00E9"_s },
+        { "UTF-16LE byte-order mark", "", QByteArray("\xFF\xFEh\0i\0", 6), u"hi"_s },
+        { "UTF-16BE byte-order mark", "", QByteArray("\xFE\xFF\0h\0i", 6), u"hi"_s },
+        { "empty", "text/html", "", u""_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

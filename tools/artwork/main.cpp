@@ -591,7 +591,8 @@ QImage tabPicture()
     p.setBrush(Qt::NoBrush);
     p.setPen(edgePen(QColor(255, 255, 255), 1.0));
     p.drawPath(tabOutline().translated(0.8, 0.8));
-    p.setPen(edgePen(QColor(128, 128, 128), 1.0));
+    // The outline fades towards the top, where the tab's body (filled by the program) has none.
+    p.setPen(QPen(QBrush(vertical(0, 19, QColor(196, 196, 196), QColor(118, 118, 118))), 1.0));
     p.drawPath(tabOutline());
     return image;
 }

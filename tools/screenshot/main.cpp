@@ -122,6 +122,7 @@ int main(int argc, char **argv)
     Main window(state.prefs(), state.database());
     window.setUrlOpener([](const QUrl &) { return false; });
     window.show();
+    window.activateWindow();
     const QString file = QString::fromLocal8Bit(argv[1]);
     QTimer::singleShot(600, &window, [&] {
         window.bookmarkList()->setFocus();

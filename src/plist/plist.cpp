@@ -124,7 +124,11 @@ void plist::Load(const QString &file, const QString &fallback)
     }
 
     QFile input(source);
-    input.open(QIODevice::ReadOnly);
+    if (!input.open(QIODevice::ReadOnly)) {
+        error = true;
+        errorMessage = u"Not a plist file"_s;
+        return;
+    }
     QBuffer converted;
     QIODevice *device = &input;
     if (input.peek(6) == "bplist") {
@@ -188,6 +192,8 @@ bool plist::saveBinary(const QByteArray &xml)
 // Both files are replaced whole, so a failed save leaves the old ones as they were.
 void plist::Save(bool cleanup)
 {
+    error = false;
+    errorMessage.clear();
     const QByteArray xml = documentText();
     if (!writeAtomically(savePath, xml)) {
         error = true;

@@ -172,12 +172,22 @@ TEST(PlistSave, FailureLeavesTheOldFilesAlone)
 
     // ... and one whose original cannot be replaced reports it.
     ASSERT_TRUE(QDir(doc.savePath).removeRecursively());
-    doc.error = false;
     doc.org = blocker + u"/Bookmarks.plist"_s;
     doc.Save();
     EXPECT_EQ(doc.errorMessage, u"Could not open file for saving"_s);
     EXPECT_EQ(fileBytes(blocker), QByteArray("a regular file"));
     EXPECT_TRUE(sink.messages().isEmpty());
+
+    // A save that succeeds reports no error.
+    doc.org = binary;
+    doc.Save();
+    EXPECT_FALSE(doc.error);
+    EXPECT_EQ(doc.errorMessage, QString());
+    EXPECT_TRUE(fileBytes(binary).startsWith("bplist00"));
+
+    // A folder given as the file to read is no property list.
+    plist folderDoc(folder);
+    EXPECT_EQ(folderDoc.errorMessage, u"Not a plist file"_s);
 }
 
 TEST(PlistSave, BinaryDocumentIsWrittenBackAsBinary)

@@ -36,6 +36,8 @@ function(pellux_test name)
     target_link_libraries(test_${name} PRIVATE pellux_testmain_core)
   endif()
   target_link_libraries(test_${name} PRIVATE pellux_testsupport ${ARG_DEPS})
+  # One variable only: a list here loses its separators on the way through test discovery. The
+  # corpus and test data folders are compiled into the test helpers instead.
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELLUX_CORPUS=${PELLUX_CORPUS_DIR};PELLUX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT 600)
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 600)
 endfunction()

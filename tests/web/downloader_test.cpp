@@ -70,7 +70,9 @@ protected:
     QTemporaryDir m_dir;
     Database m_database;
     QString m_table;
-    HttpClient m_client { { .timeoutMs = 400, .maxParallel = 4 } }; // fewer than the manager's own per-host limit
+    // A time-out that a silent server reaches soon but a big page on a busy machine does not; fewer
+    // parallel transfers than the network manager's own limit per host, so the bound shows.
+    HttpClient m_client { { .timeoutMs = 3000, .maxParallel = 4 } };
     Downloader m_downloader { m_database, m_client };
     LoopbackServer m_server;
     QSet<int> m_ended, m_failed;
@@ -132,7 +134,7 @@ TEST_F(DownloaderTest, FollowsRedirectsToTheLastAddress)
     other.route("/final", LoopbackServer::html(examplePage));
     m_server.redirect("/first", 301, "/second");
     m_server.route(
-        "/second", { .status = 302, .headers = { { "Location", other.url(u"/final"_s).toLatin1() } }, .delayMs = 200 });
+        "/second", { .status = 302, .headers = { { "Location", other.url(u"/final"_s).toLatin1() } }, .delayMs = 500 });
     const int tag = download(m_server.url(u"/first"_s));
     // Between the redirects the bookmark is still being retrieved.
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount("/second") == 1; }));

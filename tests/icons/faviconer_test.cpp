@@ -152,6 +152,7 @@ protected:
 TEST_F(FaviconerTest, StoresTheChosenIconOfAMultiSizeFile)
 {
     const QByteArray file = corpusFile(u"decodeico-apple.ico"_s); // 32, 16, 32 and 16 pixels, 8 and 32 bits
+    ASSERT_EQ(IconSet(file).Count(), 4);
     m_server.route("/favicon.ico", { .headers = { { "Content-Type", "image/x-icon" } }, .body = file });
     const int tag = download();
     ASSERT_FALSE(m_failed.contains(tag));

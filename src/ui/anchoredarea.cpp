@@ -11,7 +11,7 @@ AnchoredArea::AnchoredArea(QSize designSize, QWidget *parent)
 
 void AnchoredArea::place(QWidget *child, const QRect &rect, Qt::Edges anchors)
 {
-    m_placements.append({child, rect, anchors});
+    m_placements.append({ child, rect, anchors });
     child->setGeometry(anchored(rect, anchors, m_designSize, size()));
 }
 

@@ -8,8 +8,7 @@
 // A surface whose children keep fixed distances to the edges they are anchored to: a child anchored
 // to left and right grows with the surface's width, one anchored to the bottom only moves with it.
 // Positions are given in the surface's design size.
-class AnchoredArea : public QWidget
-{
+class AnchoredArea : public QWidget {
     Q_OBJECT
 
 public:
@@ -28,8 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    struct Placement
-    {
+    struct Placement {
         QPointer<QWidget> child;
         QRect design;
         Qt::Edges anchors;

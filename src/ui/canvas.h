@@ -8,8 +8,7 @@
 // A plain drawing surface showing a backdrop picture (honouring its mask) and reporting the mouse.
 // A canvas that claims clicks receives the release of every press made on it, wherever the pointer
 // goes meanwhile; one that does not passes the press on to the control beneath.
-class Canvas : public QWidget
-{
+class Canvas : public QWidget {
     Q_OBJECT
 
 public:

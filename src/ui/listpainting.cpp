@@ -17,8 +17,8 @@ bool isSelected(const QStyleOptionViewItem &option)
 
 } // namespace
 
-void ListCellDelegate::drawRowPicture(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
-                                      int left) const
+void ListCellDelegate::drawRowPicture(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, int left) const
 {
     const QImage picture = index.data(Qt::DecorationRole).value<QImage>();
     if (picture.isNull())
@@ -27,21 +27,39 @@ void ListCellDelegate::drawRowPicture(QPainter *painter, const QStyleOptionViewI
     painter->drawImage(QPoint(left, top), picture);
 }
 
-void ListCellDelegate::drawCellText(QPainter *painter, const QRect &area, const QModelIndex &index,
-                                    const QColor &color) const
+void ListCellDelegate::drawCellText(
+    QPainter *painter, const QRect &area, const QModelIndex &index, const QColor &color) const
 {
     const QFont font = Drawing::systemFont(ListFontSize);
-    const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                       area.width());
+    const QString text
+        = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width());
     painter->setFont(font);
     painter->setPen(color);
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 const QColor CategoryCellDelegate::FocusedSelection[21] = {
-    {61, 123, 218}, {88, 153, 229}, {86, 150, 228}, {83, 147, 227}, {80, 143, 226}, {76, 139, 224}, {71, 135, 223},
-    {67, 130, 221}, {63, 126, 219}, {59, 121, 217}, {54, 116, 216}, {50, 112, 214}, {46, 108, 213}, {42, 103, 211},
-    {39, 100, 210}, {36, 97, 208},  {33, 94, 208},  {31, 92, 207},  {29, 89, 207},  {27, 87, 206},  {26, 85, 206},
+    { 61, 123, 218 },
+    { 88, 153, 229 },
+    { 86, 150, 228 },
+    { 83, 147, 227 },
+    { 80, 143, 226 },
+    { 76, 139, 224 },
+    { 71, 135, 223 },
+    { 67, 130, 221 },
+    { 63, 126, 219 },
+    { 59, 121, 217 },
+    { 54, 116, 216 },
+    { 50, 112, 214 },
+    { 46, 108, 213 },
+    { 42, 103, 211 },
+    { 39, 100, 210 },
+    { 36, 97, 208 },
+    { 33, 94, 208 },
+    { 31, 92, 207 },
+    { 29, 89, 207 },
+    { 27, 87, 206 },
+    { 26, 85, 206 },
 };
 
 void CategoryCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -5,8 +5,7 @@
 // Cell painting of the main window's two lists. Each paints its own backgrounds (selection in the
 // application's colours, dimmed while the list does not have the keyboard focus), the row picture
 // (Qt::DecorationRole of column 0) and the text.
-class ListCellDelegate : public QStyledItemDelegate
-{
+class ListCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
@@ -17,16 +16,15 @@ public:
     bool listFocused() const { return m_focused; }
 
 protected:
-    void drawRowPicture(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
-                        int left) const;
+    void drawRowPicture(
+        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, int left) const;
     void drawCellText(QPainter *painter, const QRect &area, const QModelIndex &index, const QColor &color) const;
 
     bool m_focused = false;
 };
 
 // The category list: a row picture in the narrow first column, the name in the second.
-class CategoryCellDelegate : public ListCellDelegate
-{
+class CategoryCellDelegate : public ListCellDelegate {
     Q_OBJECT
 
 public:
@@ -41,8 +39,7 @@ public:
 
 // The bookmark list: striped rows, a separator on the right of every cell, the row picture before
 // the title.
-class BookmarkCellDelegate : public ListCellDelegate
-{
+class BookmarkCellDelegate : public ListCellDelegate {
     Q_OBJECT
 
 public:

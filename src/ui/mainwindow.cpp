@@ -45,11 +45,11 @@ constexpr Qt::Edges LeftColumn = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge;
 
 // The page panel fills the window between the tab strip and the bar under the lists.
 constexpr QRect PanelRect(0, 29, 518, 273);
-constexpr int ToolsTop = 313;  // tool buttons, in the window's design height of 359
+constexpr int ToolsTop = 313; // tool buttons, in the window's design height of 359
 constexpr int ToolsLeft = 140; // lined up with the bookmark list
 constexpr int FadeMilliseconds = 180;
 
-const QStringList TabCaptions = {u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s};
+const QStringList TabCaptions = { u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s };
 const QString DefaultSupportAddress = u"support@pellux.example"_s;
 
 // The platform's binding for a standard command, or the given keys where the platform has none.
@@ -62,11 +62,13 @@ QKeySequence standardKey(QKeySequence::StandardKey key, QKeyCombination fallback
 enum EditCommand { Undo, Cut, Copy, Paste, Clear, SelectAll };
 
 // A rounded rectangle with a border, filled top to bottom with a gentle gradient.
-class RoundRect : public QWidget
-{
+class RoundRect : public QWidget {
 public:
     RoundRect(QColor top, QColor bottom, QColor border, QWidget *parent)
-        : QWidget(parent), m_top(top), m_bottom(bottom), m_border(border)
+        : QWidget(parent)
+        , m_top(top)
+        , m_bottom(bottom)
+        , m_border(border)
     {
     }
 
@@ -171,10 +173,12 @@ void selectRow(QTreeWidget *list, int row)
 
 // The main window as the settings store sees it: the title, the frame's position and the window's
 // size, read and set the same way.
-class WindowFrame : public WindowControl
-{
+class WindowFrame : public WindowControl {
 public:
-    explicit WindowFrame(QWidget *window) : m_window(window) { }
+    explicit WindowFrame(QWidget *window)
+        : m_window(window)
+    {
+    }
 
     QString title() const override { return m_window->windowTitle(); }
     void setTitle(const QString &title) override { m_window->setWindowTitle(title); }
@@ -216,8 +220,8 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     buildToolbar();
     buildMenus();
     // The toolbar and menu bar sit above the content; the window grows by their height.
-    resize(ContentSize.width(), ContentSize.height() + menuBar()->sizeHint().height() +
-                                    findChild<QToolBar *>()->sizeHint().height());
+    resize(ContentSize.width(),
+        ContentSize.height() + menuBar()->sizeHint().height() + findChild<QToolBar *>()->sizeHint().height());
 
     restoreFrame();
     SelectedTab = 0;
@@ -246,7 +250,7 @@ void Main::buildContent()
     m_area->place(m_mainPanel, PanelRect, AllEdges);
     auto *page = new AnchoredArea(PanelRect.size());
     m_mainPanel->addWidget(page);
-    for (const QString &caption : {u"Notes"_s, u"Passwords"_s, u"Serials"_s}) {
+    for (const QString &caption : { u"Notes"_s, u"Passwords"_s, u"Serials"_s }) {
         auto *text = new QLabel(caption);
         text->setAlignment(Qt::AlignCenter);
         text->setFont(Drawing::systemFont(13));
@@ -254,7 +258,7 @@ void Main::buildContent()
     }
 
     m_area->place(new RoundRect(QColor(246, 246, 246), QColor(220, 220, 220), QColor(160, 160, 160), m_area),
-                  QRect(6, 309, 506, 28), BottomWide);
+        QRect(6, 309, 506, 28), BottomWide);
     buildPageZero(page);
     m_area->place(backdrop(Resources::Divider_Buldge, m_area), QRect(0, 302, 518, 6), BottomWide);
 
@@ -278,10 +282,10 @@ void Main::buildPageZero(QWidget *page)
 {
     auto *area = static_cast<AnchoredArea *>(page);
     area->place(new RoundRect(QColor(231, 237, 246), QColor(231, 237, 246), QColor(168, 168, 168), area),
-                QRect(8, 6, 124, 262), LeftColumn);
+        QRect(8, 6, 124, 262), LeftColumn);
 
     m_bookmarkList = list(2, QAbstractItemView::ExtendedSelection, area);
-    m_bookmarkList->setHeaderLabels({u"Title"_s, u"Domain"_s});
+    m_bookmarkList->setHeaderLabels({ u"Title"_s, u"Domain"_s });
     m_bookmarkList->header()->setFont(Drawing::systemFont(11));
     m_bookmarkList->header()->setStyleSheet(
         u"QHeaderView::section { padding: 1px 4px; border: none; border-right: 1px solid #c4c4c4;"
@@ -320,7 +324,7 @@ void Main::buildPageZero(QWidget *page)
     connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
     connect(m_bookmarkList, &QTreeWidget::itemDoubleClicked, this, &Main::bookmarkDoubleClicked);
-    for (QWidget *watched : {static_cast<QWidget *>(m_categoryList), static_cast<QWidget *>(m_bookmarkList)})
+    for (QWidget *watched : { static_cast<QWidget *>(m_categoryList), static_cast<QWidget *>(m_bookmarkList) })
         watched->installEventFilter(this);
 }
 
@@ -361,8 +365,8 @@ void Main::buildMenus()
     file->addSeparator();
     file->addAction(u"New Bookmark"_s, QKeySequence::New, this, &Main::showNewBookmarkSheet);
     file->addAction(u"Backup"_s);
-    QAction *quit = file->addAction(u"Quit"_s, standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), qApp,
-                                    &QApplication::closeAllWindows);
+    QAction *quit = file->addAction(
+        u"Quit"_s, standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), qApp, &QApplication::closeAllWindows);
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = bar->addMenu(u"&Edit"_s);
@@ -389,7 +393,7 @@ void Main::buildMenus()
 
     // Command-W closes the window, with or without Shift.
     auto *close = new QAction(this);
-    close->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    close->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W) });
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
 }
@@ -457,10 +461,10 @@ void Main::tabExited(int tab)
 
 void Main::setUpTools()
 {
-    m_toolbarText = {u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s};
-    const int icons[] = {Resources::AddMark, Resources::EditMark, Resources::DeleteMark, Resources::FavorMark,
-                         Resources::UpdateMark};
-    const int adjust[] = {0, 0, 1, 2, 0};
+    m_toolbarText = { u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const int icons[] = { Resources::AddMark, Resources::EditMark, Resources::DeleteMark, Resources::FavorMark,
+        Resources::UpdateMark };
+    const int adjust[] = { 0, 0, 1, 2, 0 };
 
     QList<int> widths;
     for (const QString &caption : std::as_const(m_toolbarText))
@@ -604,7 +608,7 @@ void Main::EditMark()
     const QString handle = m_bookmarkList->topLevelItem(row)->data(0, Qt::UserRole).toString();
     const BookmarkDetails details = m_bookmarks.details(m_categories.listedTable(), handle);
     showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0,
-                row + 1 == m_bookmarkList->topLevelItemCount());
+        row + 1 == m_bookmarkList->topLevelItemCount());
 }
 
 void Main::SaveMark(const QString &title, const QString &address, const QString &note)
@@ -702,21 +706,45 @@ void Main::editCommand(int command)
     QWidget *focus = QApplication::focusWidget();
     if (auto *field = qobject_cast<QLineEdit *>(focus)) {
         switch (command) {
-        case Undo: field->undo(); break;
-        case Cut: field->cut(); break;
-        case Copy: field->copy(); break;
-        case Paste: field->paste(); break;
-        case Clear: field->del(); break;
-        case SelectAll: field->selectAll(); break;
+        case Undo:
+            field->undo();
+            break;
+        case Cut:
+            field->cut();
+            break;
+        case Copy:
+            field->copy();
+            break;
+        case Paste:
+            field->paste();
+            break;
+        case Clear:
+            field->del();
+            break;
+        case SelectAll:
+            field->selectAll();
+            break;
         }
     } else if (auto *text = qobject_cast<QTextEdit *>(focus)) {
         switch (command) {
-        case Undo: text->undo(); break;
-        case Cut: text->cut(); break;
-        case Copy: text->copy(); break;
-        case Paste: text->paste(); break;
-        case Clear: text->textCursor().removeSelectedText(); break;
-        case SelectAll: text->selectAll(); break;
+        case Undo:
+            text->undo();
+            break;
+        case Cut:
+            text->cut();
+            break;
+        case Copy:
+            text->copy();
+            break;
+        case Paste:
+            text->paste();
+            break;
+        case Clear:
+            text->textCursor().removeSelectedText();
+            break;
+        case SelectAll:
+            text->selectAll();
+            break;
         }
     } else if (auto *view = qobject_cast<QAbstractItemView *>(focus); view && command == SelectAll) {
         view->selectAll();
@@ -770,26 +798,14 @@ void Main::storeFrame()
 
 // --- Windows of their own ----------------------------------------------------------------------
 
-void Main::showNewBookmarkSheet()
-{
-}
+void Main::showNewBookmarkSheet() { }
 
-void Main::showNewCategorySheet()
-{
-}
+void Main::showNewCategorySheet() { }
 
-void Main::showViewOptionsSheet()
-{
-}
+void Main::showViewOptionsSheet() { }
 
-void Main::showSettings(int)
-{
-}
+void Main::showSettings(int) { }
 
-void Main::showSettingsColors()
-{
-}
+void Main::showSettingsColors() { }
 
-void Main::showDetails(const BookmarkDetails &, const QStringList &, bool, bool)
-{
-}
+void Main::showDetails(const BookmarkDetails &, const QStringList &, bool, bool) { }

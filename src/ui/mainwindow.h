@@ -29,14 +29,13 @@ class plist;
 // category on the right, a hand-drawn tab strip over them and hand-drawn tool buttons under them.
 // Its handlers stay thin over CategoryList and BookmarkStore. Closing it stores its frame, saves
 // the settings and ends the run.
-class Main : public QMainWindow
-{
+class Main : public QMainWindow {
     Q_OBJECT
 
 public:
-    static constexpr QSize ContentSize{518, 359};
-    static constexpr QSize MinimumContent{428, 200};
-    static constexpr QSize MaximumContent{1200, 800};
+    static constexpr QSize ContentSize { 518, 359 };
+    static constexpr QSize MinimumContent { 428, 200 };
+    static constexpr QSize MaximumContent { 1200, 800 };
 
     // prefs and db must outlive the window.
     Main(plist &prefs, Database &db, QWidget *parent = nullptr);

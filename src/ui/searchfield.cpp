@@ -48,8 +48,7 @@ SearchField::SearchField(QWidget *parent)
     m_menu->setFont(Drawing::systemFont(11));
     QAction *scope = addAction(magnifierIcon(), QLineEdit::LeadingPosition);
     scope->setToolTip(QStringLiteral("Search in"));
-    connect(scope, &QAction::triggered, this,
-            [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
+    connect(scope, &QAction::triggered, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
     connect(m_scopes, &QActionGroup::triggered, this, [this](QAction *action) { emit scopeChosen(action->text()); });
 }
 

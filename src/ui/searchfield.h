@@ -7,8 +7,7 @@ class QMenu;
 
 // The toolbar's search field: placeholder text, a clear button and a scope menu of checkable
 // items behind the magnifier at its left. Typing searches nothing yet.
-class SearchField : public QLineEdit
-{
+class SearchField : public QLineEdit {
     Q_OBJECT
 
 public:

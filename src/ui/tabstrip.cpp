@@ -9,20 +9,20 @@
 namespace TabStrip {
 namespace {
 
-constexpr int LeftEnd = 8;       // width of the left end, taken from x 0 of the resources
-constexpr int RightEndFrom = 9;  // where the right end starts in the resources
-constexpr int RightEnd = 27;     // width of the right end
-constexpr int CaptionLeft = 14;
-constexpr int CaptionBaseline = 13;
+    constexpr int LeftEnd = 8; // width of the left end, taken from x 0 of the resources
+    constexpr int RightEndFrom = 9; // where the right end starts in the resources
+    constexpr int RightEnd = 27; // width of the right end
+    constexpr int CaptionLeft = 14;
+    constexpr int CaptionBaseline = 13;
 
-// Copies the two ends of a tab resource into a picture of a tab whose caption is w wide.
-void drawEnds(QImage &target, const QImage &ends, int w)
-{
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), ends, QRect(0, 0, LeftEnd, Height));
-    painter.drawImage(QPoint(w + 14, 0), ends, QRect(RightEndFrom, 0, RightEnd, Height));
-}
+    // Copies the two ends of a tab resource into a picture of a tab whose caption is w wide.
+    void drawEnds(QImage &target, const QImage &ends, int w)
+    {
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), ends, QRect(0, 0, LeftEnd, Height));
+        painter.drawImage(QPoint(w + 14, 0), ends, QRect(RightEndFrom, 0, RightEnd, Height));
+    }
 
 } // namespace
 

@@ -8,8 +8,7 @@
 // A hand-drawn tool button: a 16 × 16 icon (from a 32 × 16 strip, mask on the right) followed by
 // its caption. It reports a release after every press made on it, wherever the pointer is then,
 // so a press carried off the button still runs the tool.
-class ToolButton : public QWidget
-{
+class ToolButton : public QWidget {
     Q_OBJECT
 
 public:

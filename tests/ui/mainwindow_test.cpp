@@ -31,8 +31,7 @@ namespace {
 
 // A started application on a fresh home, with a main window over its database. Categories and
 // bookmarks are made through the store before the window opens.
-class MainWindowTest : public testing::Test
-{
+class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override { m_state.CheckLinks(); }
 
@@ -46,7 +45,7 @@ protected:
         BookmarkStore store(db(), {});
         for (const QString &title : titles) {
             store.insertPlaceholder(table, title, u"http://"_s + title + u".example/page"_s);
-            store.updatePage(table, title, {title, {}, {}, u"http://"_s + title + u".example/"_s});
+            store.updatePage(table, title, { title, {}, {}, u"http://"_s + title + u".example/"_s });
         }
     }
 
@@ -77,8 +76,9 @@ protected:
 
     static QRect cellRect(QTreeWidget *list, int row, int column)
     {
-        return list->visualItemRect(list->topLevelItem(row)).intersected(
-            QRect(list->columnViewportPosition(column), 0, list->columnWidth(column), list->viewport()->height()));
+        return list->visualItemRect(list->topLevelItem(row))
+            .intersected(
+                QRect(list->columnViewportPosition(column), 0, list->columnWidth(column), list->viewport()->height()));
     }
 
     static void clickCell(QTreeWidget *list, int row, int column = 1)
@@ -110,7 +110,8 @@ TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
     // The tabs stand at 22, 22 + a + 23, 22 + a + b + 46, ... for captions a, b, c wide.
     const QFontMetrics metrics(Drawing::tabFont());
     int expected = 22;
-    for (const auto &[tab, caption] : {std::pair(0, u"Bookmarks"_s), {1, u"Notes"_s}, {2, u"Passwords"_s}, {3, u"Serials"_s}}) {
+    for (const auto &[tab, caption] :
+        { std::pair(0, u"Bookmarks"_s), { 1, u"Notes"_s }, { 2, u"Passwords"_s }, { 3, u"Serials"_s } }) {
         SCOPED_TRACE(caption.toStdString());
         const int a = metrics.horizontalAdvance(caption);
         EXPECT_EQ(window.tabs()[tab]->geometry(), QRect(expected, 10, a + 41, 19));
@@ -123,8 +124,8 @@ TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
     EXPECT_EQ(first.pixelColor(12, 9), QColor(236, 236, 236));
     EXPECT_LT(second.pixelColor(12, 9).red(), 200);
 
-    const QStringList captions = {u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s};
-    const int adjust[] = {0, 0, 1, 2, 0};
+    const QStringList captions = { u"Add Bookmark"_s, u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const int adjust[] = { 0, 0, 1, 2, 0 };
     int left = 140;
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
@@ -137,16 +138,15 @@ TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
 
 TEST(TabStripGeometry, PlacesTabsOverlappingBy18)
 {
-    struct Case
-    {
+    struct Case {
         QList<int> widths;
         QList<int> lefts;
     } cases[] = {
-        {{}, {}},
-        {{100}, {22}},
-        {{100, 60}, {22, 104}},          // 22 + (100 - 41) + 23
-        {{41, 41, 41}, {22, 45, 68}},    // empty captions: 23 apart
-        {{90, 80, 70, 60}, {22, 94, 156, 208}},
+        { {}, {} },
+        { { 100 }, { 22 } },
+        { { 100, 60 }, { 22, 104 } }, // 22 + (100 - 41) + 23
+        { { 41, 41, 41 }, { 22, 45, 68 } }, // empty captions: 23 apart
+        { { 90, 80, 70, 60 }, { 22, 94, 156, 208 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::vector<int>(c.widths.begin(), c.widths.end())));
@@ -157,35 +157,35 @@ TEST(TabStripGeometry, PlacesTabsOverlappingBy18)
 
 TEST(ToolButtonGeometry, StandsButtons13Apart)
 {
-    EXPECT_EQ(ToolButton::lefts({}, 140), QList<int>{});
-    EXPECT_EQ(ToolButton::lefts({50}, 140), QList<int>{140});
-    EXPECT_EQ(ToolButton::lefts({50, 30, 40}, 140), (QList<int>{140, 203, 246}));
-    EXPECT_EQ(ToolButton::lefts({68, 68}, 10), (QList<int>{10, 91}));
+    EXPECT_EQ(ToolButton::lefts({}, 140), QList<int> {});
+    EXPECT_EQ(ToolButton::lefts({ 50 }, 140), QList<int> { 140 });
+    EXPECT_EQ(ToolButton::lefts({ 50, 30, 40 }, 140), (QList<int> { 140, 203, 246 }));
+    EXPECT_EQ(ToolButton::lefts({ 68, 68 }, 10), (QList<int> { 10, 91 }));
 }
 
 TEST_F(MainWindowTest, CategoryClicksListTheirBookmarksAndRefreshTheCurrentOne)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s});
-    addCategory(u"Beta"_s, {u"b1"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
+    addCategory(u"Beta"_s, { u"b1"_s });
     Main &window = open();
-    ASSERT_EQ(titles(window.categoryList(), 1), (QStringList{u"Alpha"_s, u"Beta"_s}));
+    ASSERT_EQ(titles(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
     EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"a1"_s, u"a2"_s}));
-    EXPECT_EQ(titles(window.bookmarkList(), 1), (QStringList{u"http://a1.example/"_s, u"http://a2.example/"_s}));
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"a1"_s, u"a2"_s }));
+    EXPECT_EQ(titles(window.bookmarkList(), 1), (QStringList { u"http://a1.example/"_s, u"http://a2.example/"_s }));
 
     clickCell(window.categoryList(), 1);
     EXPECT_EQ(window.categories().NowCatz(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"b1"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"b1"_s });
 
     // A row added behind the window's back shows once the current category is clicked again.
     BookmarkStore(db(), {}).insertPlaceholder(u"Beta"_s, u"b2"_s, u"http://b2.example/"_s);
     clickCell(window.categoryList(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"b1"_s, BookmarkStore::PlaceholderTitle}));
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"b1"_s, BookmarkStore::PlaceholderTitle }));
 }
 
 TEST_F(MainWindowTest, ListRequestsInOneTurnMergeIntoOneRebuild)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s });
     Main &window = open();
     QSignalSpy resets(window.bookmarkList()->model(), &QAbstractItemModel::modelReset);
     window.DebriefList();
@@ -194,19 +194,19 @@ TEST_F(MainWindowTest, ListRequestsInOneTurnMergeIntoOneRebuild)
     EXPECT_EQ(resets.count(), 0);
     settle();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a1"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a1"_s });
 }
 
 TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s});
-    addCategory(u"Beta"_s, {u"b1"_s, u"b2"_s});
-    addCategory(u"Gamma"_s, {u"g1"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s });
+    addCategory(u"Beta"_s, { u"b1"_s, u"b2"_s });
+    addCategory(u"Gamma"_s, { u"g1"_s });
     Main &window = open();
     clickCell(window.bookmarkList(), 1, 0);
     clickCell(window.categoryList(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList{u"b1"_s, u"b2"_s}));
-    EXPECT_EQ(window.selectedHandles(), QStringList{u"b2"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"b1"_s, u"b2"_s }));
+    EXPECT_EQ(window.selectedHandles(), QStringList { u"b2"_s });
     // Too short a list for the remembered index: nothing selected.
     clickCell(window.categoryList(), 2);
     EXPECT_TRUE(window.selectedHandles().isEmpty());
@@ -214,10 +214,10 @@ TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
 
 TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s });
     Main &window = open();
     QTreeWidget *bookmarks = window.bookmarkList();
-    for (int row : {0, 2, 4})
+    for (int row : { 0, 2, 4 })
         bookmarks->topLevelItem(row)->setSelected(true);
 
     window.categoryList()->setFocus();
@@ -231,13 +231,13 @@ TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
     EXPECT_FALSE(window.CategoryFocus);
     QTest::keyClick(bookmarks, Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(titles(bookmarks), (QStringList{u"a2"_s, u"a4"_s}));
+    EXPECT_EQ(titles(bookmarks), (QStringList { u"a2"_s, u"a4"_s }));
     EXPECT_EQ(BookmarkStore(db(), {}).list(u"Alpha"_s).size(), 2);
 }
 
 TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
     Main &window = open();
     window.bookmarkList()->setFocus();
     window.bookmarkList()->topLevelItem(0)->setSelected(true);
@@ -250,10 +250,10 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(-200, -100));
     EXPECT_FALSE(remove->isDown());
     settle();
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a2"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a2"_s });
 
     // "Make Favorite" and "Update" press and release visibly and change nothing.
-    for (int tool : {3, 4}) {
+    for (int tool : { 3, 4 }) {
         ToolButton *button = window.tools()[tool];
         const QImage before = button->grab().toImage();
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
@@ -262,14 +262,14 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
         EXPECT_EQ(button->grab().toImage(), before);
     }
     settle();
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a2"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a2"_s });
 }
 
 TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s});
-    addCategory(u"Beta"_s, {u"b1"_s});
-    addCategory(u"Gamma"_s, {u"g1"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s });
+    addCategory(u"Beta"_s, { u"b1"_s });
+    addCategory(u"Gamma"_s, { u"g1"_s });
     Main &window = open();
     clickCell(window.categoryList(), 1);
 
@@ -277,15 +277,15 @@ TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
     QTest::mousePress(remove, Qt::LeftButton, {}, QPoint(8, 8));
     QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(40, 40));
     settle();
-    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList{u"Alpha"_s, u"Gamma"_s}));
+    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Gamma"_s }));
     EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"a1"_s});
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a1"_s });
 
     // Dropping the listed first category lists the new first one.
     QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
     settle();
-    EXPECT_EQ(titles(window.categoryList(), 1), QStringList{u"Gamma"_s});
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList{u"g1"_s});
+    EXPECT_EQ(titles(window.categoryList(), 1), QStringList { u"Gamma"_s });
+    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"g1"_s });
 
     // And the last one leaves no rows of it on show.
     QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
 
 TEST_F(MainWindowTest, CellsArePaintedInTheListColours)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s, u"a2"_s, u"a3"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s });
     addCategory(u"Beta"_s, {});
     Main &window = open();
     QTreeWidget *bookmarks = window.bookmarkList();
@@ -357,7 +357,8 @@ TEST(TabPictures, OverlayVeilsAllButTheBottomRow)
     EXPECT_LT(tab.image().pixelColor(x, 5).red(), before.image().pixelColor(x, 5).red());
     EXPECT_EQ(tab.image().pixelColor(x, 18), before.image().pixelColor(x, 18));
     EXPECT_EQ(tab.mask(), before.mask());
-    EXPECT_EQ(tab.size(), QSize(TabStrip::pictureWidth(QFontMetrics(Drawing::tabFont()).horizontalAdvance(u"Notes"_s)), 19));
+    EXPECT_EQ(
+        tab.size(), QSize(TabStrip::pictureWidth(QFontMetrics(Drawing::tabFont()).horizontalAdvance(u"Notes"_s)), 19));
 }
 
 TEST_F(MainWindowTest, ToolbarItemsFollowActivation)
@@ -394,7 +395,7 @@ TEST_F(MainWindowTest, SearchFieldHasItsScopes)
         EXPECT_TRUE(action->isCheckable());
         scopes.append(action->text());
     }
-    EXPECT_EQ(scopes, (QStringList{u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s}));
+    EXPECT_EQ(scopes, (QStringList { u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s }));
     EXPECT_EQ(field->checkedScope(), u"Bookmarks"_s);
     field->scopeMenu()->actions()[2]->trigger();
     EXPECT_EQ(field->checkedScope(), u"Passwords"_s);
@@ -416,18 +417,25 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
         titles.append(menu->text());
         collect(menu->menu());
     }
-    EXPECT_EQ(titles, (QStringList{u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Bookmarks"_s, u"&Help"_s}));
-    const struct
-    {
+    EXPECT_EQ(titles, (QStringList { u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Bookmarks"_s, u"&Help"_s }));
+    const struct {
         QString text;
         QKeySequence shortcut;
     } expected[] = {
-        {u"New Bookmark"_s, QKeySequence(Qt::CTRL | Qt::Key_N)}, {u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {u"&Undo"_s, QKeySequence(Qt::CTRL | Qt::Key_Z)},        {u"Cu&t"_s, QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C)},        {u"&Paste"_s, QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {u"Select &All"_s, QKeySequence(Qt::CTRL | Qt::Key_A)},  {u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J)},
-        {u"Clear"_s, {}},  {u"Preferences"_s, {}},  {u"About Pellux Pro"_s, {}},
-        {u"Backup"_s, {}}, {u"As HTML"_s, {}},      {u"As Text File"_s, {}},
+        { u"New Bookmark"_s, QKeySequence(Qt::CTRL | Qt::Key_N) },
+        { u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q) },
+        { u"&Undo"_s, QKeySequence(Qt::CTRL | Qt::Key_Z) },
+        { u"Cu&t"_s, QKeySequence(Qt::CTRL | Qt::Key_X) },
+        { u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C) },
+        { u"&Paste"_s, QKeySequence(Qt::CTRL | Qt::Key_V) },
+        { u"Select &All"_s, QKeySequence(Qt::CTRL | Qt::Key_A) },
+        { u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J) },
+        { u"Clear"_s, {} },
+        { u"Preferences"_s, {} },
+        { u"About Pellux Pro"_s, {} },
+        { u"Backup"_s, {} },
+        { u"As HTML"_s, {} },
+        { u"As Text File"_s, {} },
     };
     for (const auto &item : expected) {
         SCOPED_TRACE(item.text.toStdString());
@@ -436,41 +444,40 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
         EXPECT_EQ(items[item.text]->shortcut(), item.shortcut);
     }
     // Items without a handler do nothing when chosen.
-    for (const QString &text : {u"Backup"_s, u"As HTML"_s, u"As Text File"_s})
+    for (const QString &text : { u"Backup"_s, u"As HTML"_s, u"As Text File"_s })
         items[text]->trigger();
     EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)
 {
-    addCategory(u"Alpha"_s, {u"a1"_s});
+    addCategory(u"Alpha"_s, { u"a1"_s });
     Main &window = open();
     const QPoint cell = cellRect(window.bookmarkList(), 0, 0).center();
     QTest::mousePress(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseRelease(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(u"http://a1.example/page"_s)});
+    EXPECT_EQ(m_opened, QList<QUrl> { QUrl(u"http://a1.example/page"_s) });
 }
 
 TEST(BookmarkUrl, OpensOnlyWebAddresses)
 {
-    const struct
-    {
+    const struct {
         const char *address;
         const char *url; // empty: not opened
     } cases[] = {
-        {"http://example.com/a?b=c", "http://example.com/a?b=c"},
-        {"HTTPS://Example.com/", "https://example.com/"},
-        {"example.com/page", "http://example.com/page"},
-        {"  example.com  ", "http://example.com"},
-        {"localhost:8080/x", "http://localhost:8080/x"},
-        {"example.com:99999/", ""},
-        {"ftp://example.com/file", ""},
-        {"file:///etc/passwd", ""},
-        {"javascript:alert(1)", ""},
-        {"mailto:someone@example.com", ""},
-        {"", ""},
-        {"http://", ""},
+        { "http://example.com/a?b=c", "http://example.com/a?b=c" },
+        { "HTTPS://Example.com/", "https://example.com/" },
+        { "example.com/page", "http://example.com/page" },
+        { "  example.com  ", "http://example.com" },
+        { "localhost:8080/x", "http://localhost:8080/x" },
+        { "example.com:99999/", "" },
+        { "ftp://example.com/file", "" },
+        { "file:///etc/passwd", "" },
+        { "javascript:alert(1)", "" },
+        { "mailto:someone@example.com", "" },
+        { "", "" },
+        { "http://", "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
@@ -483,11 +490,11 @@ TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)
     Main &window = open();
     EXPECT_EQ(window.supportAddress(), u"support@pellux.example"_s);
     QList<QLabel *> labels = window.findChildren<QLabel *>();
-    const auto copyright = std::find_if(labels.begin(), labels.end(),
-                                        [](QLabel *l) { return l->text().contains(u"Pellux Software"_s); });
+    const auto copyright = std::find_if(
+        labels.begin(), labels.end(), [](QLabel *l) { return l->text().contains(u"Pellux Software"_s); });
     ASSERT_NE(copyright, labels.end());
     QTest::mouseClick(*copyright, Qt::LeftButton);
-    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(u"mailto:support@pellux.example"_s)});
+    EXPECT_EQ(m_opened, QList<QUrl> { QUrl(u"mailto:support@pellux.example"_s) });
 }
 
 TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)

@@ -28,16 +28,15 @@ namespace {
 using Drawing = std::function<void(QPainter &)>;
 
 // One palette for all artwork: a cool blue accent, leaf green, signal red, warm gold, and greys.
-struct Tone
-{
+struct Tone {
     QColor light, dark, edge;
 };
-const Tone blue{QColor(116, 171, 242), QColor(36, 100, 205), QColor(26, 72, 158)};
-const Tone green{QColor(128, 205, 96), QColor(48, 142, 36), QColor(34, 102, 26)};
-const Tone red{QColor(242, 114, 102), QColor(196, 44, 36), QColor(140, 28, 22)};
-const Tone gold{QColor(255, 226, 110), QColor(236, 160, 20), QColor(168, 106, 8)};
-const Tone folder{QColor(164, 202, 244), QColor(96, 150, 218), QColor(62, 108, 176)};
-const Tone steel{QColor(178, 186, 198), QColor(104, 114, 130), QColor(70, 78, 92)};
+const Tone blue { QColor(116, 171, 242), QColor(36, 100, 205), QColor(26, 72, 158) };
+const Tone green { QColor(128, 205, 96), QColor(48, 142, 36), QColor(34, 102, 26) };
+const Tone red { QColor(242, 114, 102), QColor(196, 44, 36), QColor(140, 28, 22) };
+const Tone gold { QColor(255, 226, 110), QColor(236, 160, 20), QColor(168, 106, 8) };
+const Tone folder { QColor(164, 202, 244), QColor(96, 150, 218), QColor(62, 108, 176) };
+const Tone steel { QColor(178, 186, 198), QColor(104, 114, 130), QColor(70, 78, 92) };
 
 QLinearGradient vertical(qreal top, qreal bottom, const QColor &from, const QColor &to)
 {
@@ -61,8 +60,7 @@ void badge(QPainter &p, const QRectF &r, const Tone &tone)
     p.setPen(edgePen(tone.edge));
     p.setBrush(vertical(r.top(), r.bottom(), tone.light, tone.dark));
     p.drawEllipse(r);
-    const QRectF shine(r.left() + r.width() * 0.18, r.top() + r.height() * 0.08, r.width() * 0.64,
-                       r.height() * 0.46);
+    const QRectF shine(r.left() + r.width() * 0.18, r.top() + r.height() * 0.08, r.width() * 0.64, r.height() * 0.46);
     p.setPen(Qt::NoPen);
     p.setBrush(vertical(shine.top(), shine.bottom(), QColor(255, 255, 255, 150), QColor(255, 255, 255, 10)));
     p.drawEllipse(shine);
@@ -295,12 +293,17 @@ void globe(QPainter &p, const QRectF &r)
     QPainterPath land;
     const qreal u = r.width() / 14;
     land.moveTo(r.left() + 2 * u, r.top() + 3 * u);
-    land.cubicTo(r.left() + 5 * u, r.top() + 1 * u, r.left() + 7 * u, r.top() + 4 * u, r.left() + 6 * u, r.top() + 6 * u);
-    land.cubicTo(r.left() + 5 * u, r.top() + 8 * u, r.left() + 7 * u, r.top() + 11 * u, r.left() + 5 * u, r.top() + 13 * u);
-    land.cubicTo(r.left() + 3 * u, r.top() + 11 * u, r.left() + 1 * u, r.top() + 7 * u, r.left() + 2 * u, r.top() + 3 * u);
+    land.cubicTo(
+        r.left() + 5 * u, r.top() + 1 * u, r.left() + 7 * u, r.top() + 4 * u, r.left() + 6 * u, r.top() + 6 * u);
+    land.cubicTo(
+        r.left() + 5 * u, r.top() + 8 * u, r.left() + 7 * u, r.top() + 11 * u, r.left() + 5 * u, r.top() + 13 * u);
+    land.cubicTo(
+        r.left() + 3 * u, r.top() + 11 * u, r.left() + 1 * u, r.top() + 7 * u, r.left() + 2 * u, r.top() + 3 * u);
     land.moveTo(r.left() + 9 * u, r.top() + 2.5 * u);
-    land.cubicTo(r.left() + 12 * u, r.top() + 3 * u, r.left() + 13 * u, r.top() + 6 * u, r.left() + 11 * u, r.top() + 8 * u);
-    land.cubicTo(r.left() + 10 * u, r.top() + 9 * u, r.left() + 8.5 * u, r.top() + 6 * u, r.left() + 9 * u, r.top() + 2.5 * u);
+    land.cubicTo(
+        r.left() + 12 * u, r.top() + 3 * u, r.left() + 13 * u, r.top() + 6 * u, r.left() + 11 * u, r.top() + 8 * u);
+    land.cubicTo(
+        r.left() + 10 * u, r.top() + 9 * u, r.left() + 8.5 * u, r.top() + 6 * u, r.left() + 9 * u, r.top() + 2.5 * u);
     p.drawPath(land);
     p.setBrush(Qt::NoBrush);
     p.setPen(edgePen(QColor(255, 255, 255, 90), 0.8));
@@ -403,7 +406,7 @@ void windowIcon(QPainter &p)
     p.setPen(Qt::NoPen);
     p.setBrush(vertical(3, 6, QColor(226, 228, 232), QColor(176, 180, 188)));
     p.drawRect(QRectF(1, 3, 14, 3));
-    const QColor lights[] = {QColor(236, 90, 80), QColor(240, 190, 60), QColor(100, 196, 80)};
+    const QColor lights[] = { QColor(236, 90, 80), QColor(240, 190, 60), QColor(100, 196, 80) };
     for (int i = 0; i < 3; ++i) {
         p.setBrush(lights[i]);
         p.drawEllipse(QRectF(2 + i * 2.6, 3.6, 1.8, 1.8));
@@ -454,8 +457,8 @@ void colorWheelIcon(QPainter &p)
 // A serif "A" over a row of colour swatches: fonts and colours.
 void fontColorIcon(QPainter &p)
 {
-    const QColor swatches[] = {QColor(226, 64, 56), QColor(246, 170, 40), QColor(250, 222, 70),
-                               QColor(92, 182, 70), QColor(52, 130, 220), QColor(142, 84, 200)};
+    const QColor swatches[] = { QColor(226, 64, 56), QColor(246, 170, 40), QColor(250, 222, 70), QColor(92, 182, 70),
+        QColor(52, 130, 220), QColor(142, 84, 200) };
     for (int i = 0; i < 6; ++i) {
         p.setPen(edgePen(swatches[i].darker(140), 0.5));
         p.setBrush(vertical(11, 15.5, swatches[i].lighter(125), swatches[i]));
@@ -551,7 +554,8 @@ QImage groove(int width, int height, bool bulge)
         QRadialGradient glow(width / 2.0, mid, width / 2.0);
         glow.setColorAt(0, QColor(255, 255, 255, 150));
         glow.setColorAt(1, QColor(255, 255, 255, 0));
-        p.setTransform(QTransform::fromScale(1, height / qreal(width)) * QTransform::fromTranslate(0, mid - mid * height / width));
+        p.setTransform(
+            QTransform::fromScale(1, height / qreal(width)) * QTransform::fromTranslate(0, mid - mid * height / width));
         p.fillRect(QRectF(0, 0, width, width), glow);
         p.resetTransform();
     }
@@ -613,8 +617,7 @@ QImage tabMask()
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-struct Picture
-{
+struct Picture {
     int id;
     const char *name;
     std::function<QImage()> make;
@@ -629,48 +632,50 @@ QGradientStops stops(std::initializer_list<std::pair<qreal, QColor>> list)
 {
     QGradientStops result;
     for (const auto &stop : list)
-        result.append({stop.first, stop.second});
+        result.append({ stop.first, stop.second });
     return result;
 }
 
 const Picture pictures[] = {
-    {168, "GoForwardsmall", [] { return strip(16, [](QPainter &p) { arrowIcon(p, true); }); }},
-    {169, "GoBacksmall", [] { return strip(16, [](QPainter &p) { arrowIcon(p, false); }); }},
-    {170, "FavorMark", [] { return iconStrip(favorIcon); }},
-    {171, "removeFolder", [] { return iconStrip(removeFolderIcon); }},
-    {172, "UpdateMark", [] { return iconStrip(updateIcon); }},
-    {173, "EditMark", [] { return iconStrip(infoIcon); }},
-    {174, "DeleteMark", [] { return iconStrip(deleteIcon); }},
-    {175, "AddMark", [] { return iconStrip(addIcon); }},
-    {176, "NewFoldersmall", [] { return iconStrip(newFolderIcon); }},
-    {177, "Cat_bar",
-     [] {
-         return gradientBand(16, 18,
-                             stops({{0, QColor(250, 250, 250)}, {0.08, QColor(242, 242, 242)}, {1, QColor(214, 214, 214)}}),
-                             QColor(166, 166, 166));
-     }},
-    {178, "Main_BGradient",
-     [] { return gradientBand(16, 330, stops({{0, QColor(236, 236, 236)}, {1, QColor(206, 206, 206)}})); }},
-    {179, "Divider", [] { return groove(490, 12, false); }},
-    {180, "Main_TGradient",
-     [] {
-         return gradientBand(16, 30, stops({{0, QColor(200, 200, 200)}, {1, QColor(172, 172, 172)}}),
-                             QColor(128, 128, 128));
-     }},
-    {181, "Tabs_p", tabPicture},
-    {182, "Tabs_m", tabMask},
-    {183, "Divider_Buldge", [] { return groove(518, 6, true); }},
-    {184, "list_options", [] { return iconStrip(listOptionsIcon); }},
-    {186, "lock3", [] { return render(16, lockIcon); }},
-    {187, "BookmarkIcon", [] { return iconStrip(bookmarkIcon); }},
-    {188, "bookmark_collection_mask", [] { return maskHalf(iconStrip(collectionIcon)); }},
-    {189, "bookmark_collection", [] { return opaqueHalf(iconStrip(collectionIcon)); }},
-    {190, "BMDetails", [] { return iconStrip(detailsIcon); }},
-    {191, "launch", [] { return iconStrip(launchIcon); }},
-    {192, "Fontcolor", [] { return strip(32, fontColorIcon); }},
-    {193, "window", [] { return iconStrip(windowIcon); }},
-    {194, "TinyAlert", [] { return iconStrip(alertIcon); }},
-    {195, "color_wheel", [] { return iconStrip(colorWheelIcon); }},
+    { 168, "GoForwardsmall", [] { return strip(16, [](QPainter &p) { arrowIcon(p, true); }); } },
+    { 169, "GoBacksmall", [] { return strip(16, [](QPainter &p) { arrowIcon(p, false); }); } },
+    { 170, "FavorMark", [] { return iconStrip(favorIcon); } },
+    { 171, "removeFolder", [] { return iconStrip(removeFolderIcon); } },
+    { 172, "UpdateMark", [] { return iconStrip(updateIcon); } },
+    { 173, "EditMark", [] { return iconStrip(infoIcon); } },
+    { 174, "DeleteMark", [] { return iconStrip(deleteIcon); } },
+    { 175, "AddMark", [] { return iconStrip(addIcon); } },
+    { 176, "NewFoldersmall", [] { return iconStrip(newFolderIcon); } },
+    { 177, "Cat_bar",
+        [] {
+            return gradientBand(16, 18,
+                stops({ { 0, QColor(250, 250, 250) }, { 0.08, QColor(242, 242, 242) }, { 1, QColor(214, 214, 214) } }),
+                QColor(166, 166, 166));
+        } },
+    { 178, "Main_BGradient",
+        [] {
+            return gradientBand(16, 330, stops({ { 0, QColor(236, 236, 236) }, { 1, QColor(206, 206, 206) } }));
+        } },
+    { 179, "Divider", [] { return groove(490, 12, false); } },
+    { 180, "Main_TGradient",
+        [] {
+            return gradientBand(
+                16, 30, stops({ { 0, QColor(200, 200, 200) }, { 1, QColor(172, 172, 172) } }), QColor(128, 128, 128));
+        } },
+    { 181, "Tabs_p", tabPicture },
+    { 182, "Tabs_m", tabMask },
+    { 183, "Divider_Buldge", [] { return groove(518, 6, true); } },
+    { 184, "list_options", [] { return iconStrip(listOptionsIcon); } },
+    { 186, "lock3", [] { return render(16, lockIcon); } },
+    { 187, "BookmarkIcon", [] { return iconStrip(bookmarkIcon); } },
+    { 188, "bookmark_collection_mask", [] { return maskHalf(iconStrip(collectionIcon)); } },
+    { 189, "bookmark_collection", [] { return opaqueHalf(iconStrip(collectionIcon)); } },
+    { 190, "BMDetails", [] { return iconStrip(detailsIcon); } },
+    { 191, "launch", [] { return iconStrip(launchIcon); } },
+    { 192, "Fontcolor", [] { return strip(32, fontColorIcon); } },
+    { 193, "window", [] { return iconStrip(windowIcon); } },
+    { 194, "TinyAlert", [] { return iconStrip(alertIcon); } },
+    { 195, "color_wheel", [] { return iconStrip(colorWheelIcon); } },
 };
 
 QImage composeStrip(const QImage &strip)
@@ -680,7 +685,8 @@ QImage composeStrip(const QImage &strip)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const QRgb pixel = image.pixel(x, y);
-            image.setPixel(x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), 255 - qGray(strip.pixel(size + x, y))));
+            image.setPixel(
+                x, y, qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), 255 - qGray(strip.pixel(size + x, y))));
         }
     return image;
 }

@@ -21,8 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Sample
-{
+struct Sample {
     const char *title;
     const char *address;
     const char *domain;
@@ -61,23 +60,23 @@ void fill(Database &db, BookmarkStore &store)
 {
     CategoryList categories(db);
     const Sample reading[] = {
-        {"The Morning Ledger \u2013 World news", "http://ledger.example/world", "http://ledger.example/",
-         QColor(30, 60, 110), 'L', false},
-        {"Field Notes on Urban Gardening", "http://fieldnotes.example/gardens", "http://fieldnotes.example/",
-         QColor(60, 150, 70), 'F', true},
-        {"Longform Weekly: Essays and Reviews", "https://longform.example/", "https://longform.example/",
-         QColor(200, 70, 50), 'W', false},
-        {"Retrieving title...", "http://slowsite.example/", "", QColor(), 0, false},
-        {"Astronomy Picture Archive", "http://sky.example/archive", "http://sky.example/", QColor(20, 20, 60), 'A',
-         true},
-        {"Recipes from the Coast", "http://coastkitchen.example/", "http://coastkitchen.example/",
-         QColor(230, 140, 30), 'R', false},
-        {"Cycling Routes of the Alps", "http://alpine-routes.example/", "http://alpine-routes.example/",
-         QColor(0, 130, 160), 'C', true},
-        {"Plain Text Typography", "http://typography.example/", "http://typography.example/", QColor(90, 90, 90),
-         'T', false},
+        { "The Morning Ledger \u2013 World news", "http://ledger.example/world", "http://ledger.example/",
+            QColor(30, 60, 110), 'L', false },
+        { "Field Notes on Urban Gardening", "http://fieldnotes.example/gardens", "http://fieldnotes.example/",
+            QColor(60, 150, 70), 'F', true },
+        { "Longform Weekly: Essays and Reviews", "https://longform.example/", "https://longform.example/",
+            QColor(200, 70, 50), 'W', false },
+        { "Retrieving title...", "http://slowsite.example/", "", QColor(), 0, false },
+        { "Astronomy Picture Archive", "http://sky.example/archive", "http://sky.example/", QColor(20, 20, 60), 'A',
+            true },
+        { "Recipes from the Coast", "http://coastkitchen.example/", "http://coastkitchen.example/",
+            QColor(230, 140, 30), 'R', false },
+        { "Cycling Routes of the Alps", "http://alpine-routes.example/", "http://alpine-routes.example/",
+            QColor(0, 130, 160), 'C', true },
+        { "Plain Text Typography", "http://typography.example/", "http://typography.example/", QColor(90, 90, 90), 'T',
+            false },
     };
-    const char *others[] = {"Development", "Design", "Travel", "Music"};
+    const char *others[] = { "Development", "Design", "Travel", "Music" };
     const QString table = categories.Initialize(u"Reading"_s);
     for (const char *name : others)
         categories.Initialize(QString::fromUtf8(name));
@@ -87,14 +86,14 @@ void fill(Database &db, BookmarkStore &store)
         store.insertPlaceholder(table, id, QString::fromUtf8(sample.address));
         if (!sample.letter)
             continue;
-        store.updatePage(table, id, {QString::fromUtf8(sample.title), {}, {}, QString::fromUtf8(sample.domain)});
+        store.updatePage(table, id, { QString::fromUtf8(sample.title), {}, {}, QString::fromUtf8(sample.domain) });
         const MaskedPicture icon = MaskedPicture::fromAlpha(favicon(sample));
         store.storeIcon(table, id, icon.imagePng(), icon.maskPng(), true);
     }
     // One bookmark whose site gave no icon shows the generic one.
     const QString id = QString::number(++handle);
     store.insertPlaceholder(table, id, u"http://noicon.example/"_s);
-    store.updatePage(table, id, {u"A Site Without an Icon"_s, {}, {}, u"http://noicon.example/"_s});
+    store.updatePage(table, id, { u"A Site Without an Icon"_s, {}, {}, u"http://noicon.example/"_s });
     store.storeIcon(table, id, {}, {}, false);
 }
 

@@ -17,6 +17,9 @@ constexpr int Margin = 15;
 constexpr int ListTop = 44;
 constexpr int ListWidth = 272;
 constexpr int ButtonHeight = 28;
+constexpr int ButtonWidth = 68; // narrow enough to leave the toggle box its whole caption
+constexpr int ImportLeft = Collections::Size.width() - Margin - ButtonWidth;
+constexpr int CancelLeft = ImportLeft - 6 - ButtonWidth;
 constexpr int ButtonTop = Collections::Size.height() - Margin - ButtonHeight;
 // A long list stops above the buttons and scrolls instead of running over them.
 constexpr int MaximumListHeight = ButtonTop - 10 - ListTop;
@@ -73,17 +76,17 @@ Collections::Collections(const QStringList &titles, QWidget *parent)
 
     m_toggle->setObjectName(u"CheckBox1"_s);
     m_toggle->setChecked(true);
-    m_toggle->setGeometry(Margin, ButtonTop, 120, ButtonHeight);
+    m_toggle->setGeometry(Margin, ButtonTop, CancelLeft - 4 - Margin, ButtonHeight);
     connect(m_toggle, &QCheckBox::toggled, this, &Collections::CheckBox1_Action);
 
     m_cancel->setObjectName(u"pCancel"_s);
     m_cancel->setAutoDefault(false);
-    m_cancel->setGeometry(Size.width() - Margin - 2 * 80 - 8, ButtonTop, 80, ButtonHeight);
+    m_cancel->setGeometry(CancelLeft, ButtonTop, ButtonWidth, ButtonHeight);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_import->setObjectName(u"pImport"_s);
     m_import->setDefault(true);
-    m_import->setGeometry(Size.width() - Margin - 80, ButtonTop, 80, ButtonHeight);
+    m_import->setGeometry(ImportLeft, ButtonTop, ButtonWidth, ButtonHeight);
     connect(m_import, &QPushButton::clicked, this, &Collections::pImport_Action);
 }
 

@@ -3,6 +3,7 @@
 #include "app/additions.h"
 #include "ui/canvas.h"
 #include "ui/collectionchooser.h"
+#include "ui/drawing.h"
 #include "ui/pagepanel.h"
 #include "ui/quitter.h"
 #include "ui/resources.h"
@@ -77,7 +78,7 @@ QComboBox *popup(const QStringList &items, const QString &name, bool enabled)
     return menu;
 }
 
-QLineEdit *field(const QString &text, const QString &name, bool enabled, int width = 40)
+QLineEdit *field(const QString &text, const QString &name, bool enabled, int width = 32)
 {
     auto *edit = named(new QLineEdit(text), name, enabled);
     edit->setFixedWidth(width);
@@ -382,7 +383,7 @@ QWidget *Settings::buildInterface()
 {
     auto *page = new QWidget;
     m_sections = named(new QListWidget, u"ListBox1"_s);
-    m_sections->setFixedWidth(110);
+    m_sections->setFixedWidth(104);
     m_sections->setIconSize({16, 16});
     m_sectionPages = named(new PagePanel, u"pPanel1"_s);
     m_sectionPages->addPage(buildFaviconsPage());
@@ -395,6 +396,7 @@ QWidget *Settings::buildInterface()
         m_sectionPages->addPage();
 
     auto *box = named(new QGroupBox, u"GroupBox1"_s);
+    box->setFont(Drawing::systemFont(11)); // small controls, so that the densest page fits
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(2, 2, 2, 2);
     boxLayout->addWidget(m_sectionPages);

@@ -1,5 +1,8 @@
 #include "support/loopbackserver.h"
 
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -31,6 +34,26 @@ QByteArray reason(int status)
     }
 }
 
+// Made for this server alone, valid until 2126.
+const char certificatePem[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUcBQ3TdgJXJ8Mjzj36d79b4TmEAAwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxMzE5NDQ0NFoYDzIxMjYxMTE5
+MTk0NDQ0WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAS0hOMPLJ86bphcWvLwMuffbF63nb6BCTckZB1u0T4h4IBne4i/d9d0
+Ck4P1SrV80AJqAg4ogflcTZ/H3CALczoo2QwYjAdBgNVHQ4EFgQUAdoKGyHaYMIC
+wDZ4WkqLgtBgLcswHwYDVR0jBBgwFoAUAdoKGyHaYMICwDZ4WkqLgtBgLcswDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IQCc8l5iCHjKG1aVAKBhho+BMDw+2MaTVPMUVk98BKTz8QIgRaPIW7a0zMckpQs6
+vP0Bq2gKe4wZuWY2bceE7GKD7pw=
+-----END CERTIFICATE-----
+)";
+const char privateKeyPem[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQggUs3wJrWQw6Kj1mJ
+RHmLEZ4JbItjmvVwWTF/aqmZKVKhRANCAAS0hOMPLJ86bphcWvLwMuffbF63nb6B
+CTckZB1u0T4h4IBne4i/d9d0Ck4P1SrV80AJqAg4ogflcTZ/H3CALczo
+-----END PRIVATE KEY-----
+)";
+
 // How much of an endless body may wait in the socket before more is written.
 constexpr qint64 endlessChunk = 64 << 10;
 
@@ -53,11 +76,36 @@ QByteArray LoopbackServer::Request::header(QByteArrayView name) const
 }
 
 LoopbackServer::LoopbackServer(QObject *parent)
-    : QObject(parent)
+    : LoopbackServer(Security::Plain, parent)
 {
-    m_server.setMaxPendingConnections(1024);
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+}
+
+LoopbackServer::LoopbackServer(Security security, QObject *parent)
+    : QObject(parent)
+    , m_security(security)
+{
+    if (security == Security::Tls) {
+        auto *server = new QSslServer;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificate());
+        configuration.setPrivateKey(QSslKey(QByteArray(privateKeyPem), QSsl::Ec));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(configuration);
+        m_server.reset(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    m_server->setMaxPendingConnections(1024);
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // Emitted once a connection is ready for HTTP: for HTTPS, after its handshake.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackServer::accept);
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
+QSslCertificate LoopbackServer::certificate()
+{
+    return QSslCertificate(QByteArray(certificatePem));
 }
 
 QString LoopbackServer::hostAndPort() const
@@ -67,7 +115,7 @@ QString LoopbackServer::hostAndPort() const
 
 QString LoopbackServer::url(const QString &path) const
 {
-    return u"http://"_s + hostAndPort() + path;
+    return (m_security == Security::Tls ? u"https://"_s : u"http://"_s) + hostAndPort() + path;
 }
 
 void LoopbackServer::route(const QByteArray &path, Reply reply)
@@ -92,7 +140,7 @@ int LoopbackServer::requestCount(const QByteArray &path) const
 
 void LoopbackServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_maxOpen = std::max(m_maxOpen, ++m_open);
         auto *connection = new Connection { socket };
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });

@@ -5,17 +5,20 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1, on a port the system chooses, living in the test's own
 // event loop. Each path answers as its route says; a path without a route asks the handler, and
 // without a handler gets a 404 page. It records every request and counts the connections open at
-// once.
+// once. With Security::Tls it speaks HTTPS, with a self-signed certificate for 127.0.0.1 that a
+// client must be told to trust (certificate()).
 //
 //   LoopbackServer server;
 //   server.route("/page", LoopbackServer::html("<title>Hi</title>"));
@@ -46,11 +49,17 @@ public:
 
     using Handler = std::function<Reply(const Request &)>;
 
-    explicit LoopbackServer(QObject *parent = nullptr);
+    enum class Security { Plain, Tls };
 
-    quint16 port() const { return m_server.serverPort(); }
+    explicit LoopbackServer(QObject *parent = nullptr);
+    explicit LoopbackServer(Security security, QObject *parent = nullptr);
+    ~LoopbackServer() override;
+
+    quint16 port() const { return m_server->serverPort(); }
     QString hostAndPort() const; // "127.0.0.1:<port>"
-    QString url(const QString &path) const; // "http://127.0.0.1:<port><path>"
+    QString url(const QString &path) const; // "http://127.0.0.1:<port><path>", or https://
+
+    static QSslCertificate certificate();
 
     void route(const QByteArray &path, Reply reply);
     void redirect(const QByteArray &path, int status, const QByteArray &location);
@@ -72,7 +81,8 @@ private:
     void send(Connection *connection, const Reply &reply, bool keepAlive);
     void feedEndless(Connection *connection);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    Security m_security;
     QHash<QByteArray, Reply> m_routes;
     Handler m_handler;
     QList<Request> m_requests;

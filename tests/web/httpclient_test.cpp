@@ -3,6 +3,7 @@
 #include "web/httpclient.h"
 
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
@@ -181,7 +182,24 @@ TEST(HttpClient, FollowsRedirectsOnRequest)
     }
 }
 
-TEST(HttpClient, HasATlsBackend)
+TEST(HttpClient, FetchesOverTlsFromTrustedSitesOnly)
 {
-    EXPECT_TRUE(QSslSocket::supportsSsl());
+    ASSERT_TRUE(QSslSocket::supportsSsl());
+    LoopbackServer server(LoopbackServer::Security::Tls);
+    server.route("/secure", LoopbackServer::html("<title>Locked</title>"));
+    const QString address = server.url(u"/secure"_s);
+    {
+        HttpClient client;
+        EXPECT_TRUE(fetch(client, address).failed); // nobody vouches for the certificate
+    }
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(LoopbackServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpClient client;
+    const Outcome outcome = fetch(client, address);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    ASSERT_TRUE(outcome.received);
+    EXPECT_EQ(outcome.response.url, address);
+    EXPECT_EQ(outcome.response.body, "<title>Locked</title>");
 }

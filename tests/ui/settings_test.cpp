@@ -223,18 +223,22 @@ TEST_F(SettingsTest, ChooserListIsTallEnoughForEveryRow)
     }
 }
 
-TEST_F(SettingsTest, ChooserWithManyCollectionsScrollsAboveItsButtons)
+TEST_F(SettingsTest, ChooserHandlesManyCollectionsAndBookmarks)
 {
     QList<Folder> folders;
     for (int i = 0; i < 2000; ++i)
         folders.append({u"Collection %1"_s.arg(i), true, {u"http://%1.example/"_s.arg(i)}});
+    for (int k = 1; k < 20000; ++k)
+        folders[0].addresses.append(u"http://0.example/%1"_s.arg(k));
     Collections *chooser = importFile(folders);
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->Collist()->count(), 2000);
+    // The list stops above the buttons and scrolls.
     EXPECT_LT(chooser->Collist()->geometry().bottom(), chooser->pImport()->geometry().top());
     chooser->pImport()->click();
     EXPECT_EQ(m_categories.size(), 2000);
-    EXPECT_EQ(m_downloads.size(), 2000);
+    ASSERT_EQ(m_downloads.size(), 20000 + 1999);
+    EXPECT_EQ(m_downloads[19999], qMakePair(u"http://0.example/19999"_s, u"Collection 0 2"_s));
 }
 
 TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)

@@ -160,19 +160,16 @@ void plistDict::put(const QString &key, const QString &type, const QString &valu
     m_entries.push_back({ key, type, value, true });
 }
 
-void plistDict::putContainer(const QString &key, bool array)
-{
-    m_lookup.insert(fold(key), qsizetype(m_entries.size()));
-    m_entries.push_back({ key, array ? typeArray : typeDict, {}, false });
-}
-
-plistDict *plistDict::addNode(const QString &key, bool array)
+// A container entry and its child node, which stay together until the entry is removed.
+plistDict *plistDict::putContainer(const QString &key, bool array)
 {
     auto node = std::make_unique<plistDict>();
     node->name = key;
     node->isArray = array;
     node->parent = this;
     node->rootClass = rootClass;
+    m_lookup.insert(fold(key), qsizetype(m_entries.size()));
+    m_entries.push_back({ key, array ? typeArray : typeDict, {}, false, node.get() });
     m_children.push_back(std::move(node));
     return m_children.back().get();
 }
@@ -195,12 +192,13 @@ void plistDict::removeEntry(const QString &key)
 
 void plistDict::removeChild(const QString &key)
 {
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        if (same((*it)->name, key)) {
-            m_children.erase(std::next(it).base());
-            return;
-        }
-    }
+    const Entry *entry = find(key);
+    if (!entry || !entry->node)
+        return;
+    const auto it = std::find_if(m_children.begin(), m_children.end(),
+        [node = entry->node](const std::unique_ptr<plistDict> &child) { return child.get() == node; });
+    if (it != m_children.end())
+        m_children.erase(it);
 }
 
 bool plistDict::isContainerType(const QString &key) const
@@ -241,9 +239,8 @@ plistDict *plistDict::addContainer(const QString &key, bool array)
         SetError(true, (array ? u"Array exists: "_s : u"Child exists: "_s) + key + u" already exists"_s);
         return nullptr;
     }
-    putContainer(key, array);
     m_searched.insert(fold(key), false);
-    return addNode(key, array);
+    return putContainer(key, array);
 }
 
 void plistDict::AddChild(const QString &name)
@@ -258,27 +255,21 @@ bool plistDict::AddArray(const QString &name)
 
 plistDict *plistDict::child(const QString &name)
 {
-    for (const auto &node : m_children) {
-        if (same(node->name, name))
-            return node.get();
-    }
+    if (const Entry *entry = find(name); entry && entry->node)
+        return entry->node;
     return addContainer(name, false);
 }
 
 plistDict *plistDict::index(int i) const
 {
-    const QString key = QString::number(i);
-    for (const auto &node : m_children) {
-        if (node->name == key)
-            return node.get();
-    }
-    return nullptr;
+    const Entry *entry = find(QString::number(i));
+    return entry ? entry->node : nullptr;
 }
 
 void plistDict::Remove(const QString &key)
 {
-    removeEntry(key);
     removeChild(key);
+    removeEntry(key);
 }
 
 void plistDict::Remove(int i)
@@ -290,22 +281,19 @@ void plistDict::Remove(int i)
         SetError(true, u"Subscript out of range"_s);
         return;
     }
-    if (isContainerType(QString::number(i)))
-        removeChild(QString::number(i));
+    removeChild(QString::number(i));
     removeEntry(QString::number(i));
     // Later elements move down one place, container children included, so index(i) keeps
-    // finding element i.
+    // finding element i. The lookup still holds the old keys until the renaming is done.
     for (int j = i + 1; j < n; ++j) {
-        const QString from = QString::number(j);
-        const QString to = QString::number(j - 1);
-        if (Entry *entry = find(from))
-            entry->key = to;
-        for (const auto &node : m_children) {
-            if (node->name == from)
-                node->name = to;
-        }
-        reindex();
+        Entry *entry = find(QString::number(j));
+        if (!entry)
+            continue;
+        entry->key = QString::number(j - 1);
+        if (entry->node)
+            entry->node->name = entry->key;
     }
+    reindex();
 }
 
 // ---- Cursor and path ----
@@ -686,8 +674,7 @@ plistDict *plistDict::appendContainer(bool array)
         return nullptr;
     indexOf = count();
     const QString key = QString::number(indexOf);
-    putContainer(key, array);
-    return addNode(key, array);
+    return putContainer(key, array);
 }
 
 void plistDict::AppendString(const QString &value)
@@ -757,8 +744,7 @@ plistDict *plistDict::replaceReadContainer(const QString &key, bool array)
 {
     if (Exists(key))
         Remove(key);
-    putContainer(key, array);
-    return addNode(key, array);
+    return putContainer(key, array);
 }
 
 void plistDict::Load(
@@ -859,15 +845,13 @@ void plistDict::writeBody(QTextStream &out, int depth, bool dump) const
         const QString &type = entry.type;
         if (same(type, typeDict) || same(type, typeArray)) {
             const QString element = same(type, typeDict) ? typeDict : typeArray;
-            for (const auto &node : m_children) {
-                if (!same(node->name, entry.key))
-                    continue;
-                if (node->count() < 1) {
-                    out << indent << '<' << element << "/>" << eol;
-                    continue;
-                }
+            if (!entry.node) {
+                continue;
+            } else if (entry.node->count() < 1) {
+                out << indent << '<' << element << "/>" << eol;
+            } else {
                 out << indent << '<' << element << '>' << eol;
-                node->writeBody(out, depth + 1, dump);
+                entry.node->writeBody(out, depth + 1, dump);
                 out << indent << "</" << element << '>' << eol;
             }
         } else if (same(type, typeData)) {

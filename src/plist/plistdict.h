@@ -144,13 +144,13 @@ private:
         QString type;
         QString value;
         bool hasValue = false;
+        plistDict *node = nullptr; // the child of a container entry, owned by m_children
     };
 
     const Entry *find(const QString &key) const;
     Entry *find(const QString &key);
     void put(const QString &key, const QString &type, const QString &value);
-    void putContainer(const QString &key, bool array);
-    plistDict *addNode(const QString &key, bool array);
+    plistDict *putContainer(const QString &key, bool array);
     plistDict *addContainer(const QString &key, bool array);
     plistDict *appendContainer(bool array);
     bool appendScalar(const QString &type, const QString &value);

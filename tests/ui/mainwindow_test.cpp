@@ -501,6 +501,7 @@ TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)
 {
     Main &window = open();
     window.move(120, 80);
+    window.resize(700, 520);
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
     QFile file(m_home.settingsFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -515,8 +516,40 @@ TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)
     // The next window opens with the stored frame.
     plist reread(m_home.settingsFile());
     plistDict *pos = reread.root->child(u"Windows"_s)->child(u"Main"_s)->child(u"WindowPos"_s);
-    EXPECT_EQ(pos->GetInteger(u"width"_s), window.width());
-    EXPECT_EQ(pos->GetInteger(u"height"_s), window.height());
+    EXPECT_EQ(pos->GetInteger(u"width"_s), 700);
+    EXPECT_EQ(pos->GetInteger(u"height"_s), 520);
+    Main next(reread, db());
+    EXPECT_EQ(next.size(), QSize(700, 520));
+    EXPECT_EQ(next.windowTitle(), u"Pellux Pro"_s);
+}
+
+TEST_F(MainWindowTest, BackgroundClickTakesTheFocusFromTheLists)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s });
+    Main &window = open();
+    window.bookmarkList()->setFocus();
+    ASSERT_TRUE(window.BookmarkFocus);
+    // Below the bar, beside the copyright label: plain window background.
+    QTest::mouseClick(window.centralWidget(), Qt::LeftButton, {}, QPoint(400, 350));
+    EXPECT_FALSE(window.BookmarkFocus);
+    EXPECT_FALSE(window.CategoryFocus);
+}
+
+TEST_F(MainWindowTest, NewCategoriesAreListedAndAFailedOneIsReported)
+{
+    Main &window = open();
+    EXPECT_EQ(window.GetCategory(), u"Untitled"_s);
+    EXPECT_EQ(titles(window.categoryList(), 1), QStringList { u"Untitled"_s });
+    EXPECT_EQ(window.GetCategory(), u"Untitled"_s);
+    EXPECT_EQ(window.categoryList()->topLevelItemCount(), 1);
+
+    EXPECT_EQ(window.Initialize(u"Rock And Roll"_s), u"RockRoll"_s);
+    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList { u"Untitled"_s, u"RockRoll"_s }));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+    EXPECT_EQ(window.Initialize(u"RockRoll"_s), u"RockRoll"_s);
+    ASSERT_EQ(m_sink.messages().size(), 1);
+    EXPECT_TRUE(m_sink.messages()[0].endsWith(u"\rRockRoll"_s));
+    EXPECT_EQ(window.categoryList()->topLevelItemCount(), 2);
 }
 
 } // namespace

@@ -25,8 +25,7 @@ constexpr int ButtonTop = Collections::Size.height() - Margin - ButtonHeight;
 constexpr int MaximumListHeight = ButtonTop - 10 - ListTop;
 
 // Rows of the fixed height, even unselected rows on the striped background.
-class StripedRows : public QStyledItemDelegate
-{
+class StripedRows : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -39,7 +38,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), Collections::RowHeight};
+        return { QStyledItemDelegate::sizeHint(option, index).width(), Collections::RowHeight };
     }
 };
 

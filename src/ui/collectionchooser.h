@@ -13,12 +13,11 @@ class QPushButton;
 // The sheet that lists the top-level collections of a bookmark file, each in a checked row, and
 // asks which of them to import. It only records the choice: the import belongs to whoever listens
 // to importChosen. It deletes itself once closed.
-class Collections : public QDialog
-{
+class Collections : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr QSize Size{300, 337};
+    static constexpr QSize Size { 300, 337 };
     static constexpr int RowHeight = 18;
     // Tall enough to show every row without scrolling (2 pixels of frame with no rows).
     static constexpr int listHeight(int rows) { return (rows - 1) * RowHeight + 20; }

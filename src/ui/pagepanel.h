@@ -4,8 +4,7 @@
 
 // A panel of pages of which at most one shows. Its value is the page shown; a value that names no
 // page (−1, or one past the last page) shows an empty panel and is kept as it was set.
-class PagePanel : public QStackedWidget
-{
+class PagePanel : public QStackedWidget {
     Q_OBJECT
 
 public:

@@ -11,7 +11,7 @@ void Quitter()
 {
     // Qt keeps no stacking order of windows: the modal one and the active one are in front, the
     // others follow in any order.
-    QList<QPointer<QWidget>> windows{QApplication::activeModalWidget(), QApplication::activeWindow()};
+    QList<QPointer<QWidget>> windows { QApplication::activeModalWidget(), QApplication::activeWindow() };
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     for (QWidget *window : topLevels)
         windows.append(window);

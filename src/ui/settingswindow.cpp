@@ -46,8 +46,7 @@ QPointer<Settings> &openWindow()
     return window;
 }
 
-template <class Control>
-Control *named(Control *control, const QString &name, bool enabled = true)
+template <class Control> Control *named(Control *control, const QString &name, bool enabled = true)
 {
     control->setObjectName(name);
     control->setEnabled(enabled);
@@ -169,19 +168,23 @@ QLabel *greyLabel(const QString &text, const QString &name)
     return caption;
 }
 
-struct SectionRow
-{
+struct SectionRow {
     QString caption;
     int picture;
     bool drawn; // made from a strip with its mask, or the picture as it is
 };
 
 const SectionRow sectionRows[] = {
-    {u"Favicons"_s, Resources::BookmarkIcon, true}, {u"Titles"_s, Resources::lock3, false},
-    {u"Listboxes"_s, Resources::lock3, false},      {u"Catgories"_s, Resources::lock3, false},
-    {u"Dock"_s, Resources::lock3, false},           {u"Windows"_s, Resources::window, true},
-    {u"Colors"_s, Resources::color_wheel, true},    {u"Fonts"_s, Resources::lock3, false},
-    {u"Icons"_s, Resources::lock3, false},          {u"Alerts"_s, Resources::TinyAlert, true},
+    { u"Favicons"_s, Resources::BookmarkIcon, true },
+    { u"Titles"_s, Resources::lock3, false },
+    { u"Listboxes"_s, Resources::lock3, false },
+    { u"Catgories"_s, Resources::lock3, false },
+    { u"Dock"_s, Resources::lock3, false },
+    { u"Windows"_s, Resources::window, true },
+    { u"Colors"_s, Resources::color_wheel, true },
+    { u"Fonts"_s, Resources::lock3, false },
+    { u"Icons"_s, Resources::lock3, false },
+    { u"Alerts"_s, Resources::TinyAlert, true },
 };
 
 } // namespace
@@ -295,21 +298,21 @@ QWidget *Settings::buildInitialSetup()
 {
     auto *page = new QWidget;
     auto *layout = column(page);
-    m_browsers = popup({u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Firefox"_s, u"iCab"_s, u"Internet Explorer"_s,
-                        u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s, u"Real Player"_s,
-                        u"Safari"_s},
-                       u"PopupMenu1"_s, true);
+    m_browsers
+        = popup({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Firefox"_s, u"iCab"_s, u"Internet Explorer"_s,
+                    u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s, u"Real Player"_s, u"Safari"_s },
+            u"PopupMenu1"_s, true);
     m_browsers->setCurrentText(u"Safari"_s);
     auto *import = button(u"Import"_s, u"PushButton4"_s, true);
     connect(import, &QPushButton::clicked, this, &Settings::PushButton4_Action);
     layout->addWidget(label(u"Import bookmarks from:"_s, u"StaticText1"_s));
-    layout->addLayout(row({m_browsers, import}, 16));
+    layout->addLayout(row({ m_browsers, import }, 16));
     layout->addSpacing(12);
     layout->addWidget(label(u"Save application data in:"_s, u"StaticText8"_s));
-    layout->addLayout(row({popup({u"Application Support Folder"_s, u"Documents Folder"_s, u"Preferences Folder"_s,
-                                  u"Other..."_s},
-                                 u"PopupMenu3"_s, false)},
-                          16));
+    layout->addLayout(
+        row({ popup({ u"Application Support Folder"_s, u"Documents Folder"_s, u"Preferences Folder"_s, u"Other..."_s },
+                u"PopupMenu3"_s, false) },
+            16));
     layout->addSpacing(12);
     layout->addWidget(checkBox(u"Publish my bookmarks online"_s, u"CheckBox23"_s, false));
     layout->addStretch();
@@ -323,8 +326,8 @@ QWidget *Settings::buildOptions()
     auto *page = new QWidget;
     auto *layout = column(page);
     layout->addWidget(checkBox(u"Use separate bookmark bars for categories."_s, u"CheckBox1"_s, false));
-    layout->addLayout(row({label(u"When dropping item on application icon:"_s, u"StaticText22"_s, false),
-                           popup({u"Save in designated category"_s, u"Open details window"_s}, u"PopupMenu10"_s, false)}));
+    layout->addLayout(row({ label(u"When dropping item on application icon:"_s, u"StaticText22"_s, false),
+        popup({ u"Save in designated category"_s, u"Open details window"_s }, u"PopupMenu10"_s, false) }));
     auto *inner = named(new QTabWidget, u"TabPanel2"_s);
     inner->addTab(buildSynchronize(), u"Synchronize"_s);
     inner->addTab(buildBehavior(), u"Behavior"_s);
@@ -334,17 +337,17 @@ QWidget *Settings::buildOptions()
 
 QWidget *Settings::buildSynchronize()
 {
-    struct Service
-    {
+    struct Service {
         QString caption;
         QStringList names; // check box, units pop-up, label, empty pop-up, overwrite box
     };
     const Service services[] = {
-        {u"Del.icio.us"_s, {u"CheckBox17"_s, u"PopupMenu11"_s, u"StaticText30"_s, u"PopupMenu17"_s, u"CheckBox18"_s}},
-        {u"Lookmarks"_s, {u"CheckBox19"_s, u"PopupMenu13"_s, u"StaticText31"_s, u"PopupMenu14"_s, u"CheckBox20"_s}},
-        {u"Yahoo!"_s, {u"CheckBox21"_s, u"PopupMenu15"_s, u"StaticText33"_s, u"PopupMenu16"_s, u"CheckBox22"_s}},
+        { u"Del.icio.us"_s,
+            { u"CheckBox17"_s, u"PopupMenu11"_s, u"StaticText30"_s, u"PopupMenu17"_s, u"CheckBox18"_s } },
+        { u"Lookmarks"_s, { u"CheckBox19"_s, u"PopupMenu13"_s, u"StaticText31"_s, u"PopupMenu14"_s, u"CheckBox20"_s } },
+        { u"Yahoo!"_s, { u"CheckBox21"_s, u"PopupMenu15"_s, u"StaticText33"_s, u"PopupMenu16"_s, u"CheckBox22"_s } },
     };
-    const QStringList units{u"Seconds"_s, u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s};
+    const QStringList units { u"Seconds"_s, u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s };
 
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
@@ -384,7 +387,7 @@ QWidget *Settings::buildInterface()
     auto *page = new QWidget;
     m_sections = named(new QListWidget, u"ListBox1"_s);
     m_sections->setFixedWidth(104);
-    m_sections->setIconSize({16, 16});
+    m_sections->setIconSize({ 16, 16 });
     m_sectionPages = named(new PagePanel, u"pPanel1"_s);
     m_sectionPages->addPage(buildFaviconsPage());
     m_sectionPages->addPage(buildTitlesPage());
@@ -413,8 +416,8 @@ QWidget *Settings::buildInterface()
 void Settings::ListBox1_Open()
 {
     for (const SectionRow &section : sectionRows) {
-        const QPixmap icon = section.drawn ? drawn(section.picture)
-                                           : QPixmap::fromImage(Resources::picture(section.picture));
+        const QPixmap icon
+            = section.drawn ? drawn(section.picture) : QPixmap::fromImage(Resources::picture(section.picture));
         new QListWidgetItem(QIcon(icon), section.caption, m_sections);
     }
     ListBox1_Change();
@@ -441,8 +444,8 @@ QWidget *Settings::buildFaviconsPage()
     auto *fallback = new QWidget;
     auto *fallbackLayout = column(fallback);
     fallbackLayout->addWidget(label(u"If favicon cannot be found use:"_s, u"StaticText7"_s));
-    fallbackLayout->addLayout(row({popup({u"Generic icon"_s, u"Warning icon"_s, u"Custom icon"_s, u"None"_s},
-                                         u"PopupMenu2"_s, false)}));
+    fallbackLayout->addLayout(
+        row({ popup({ u"Generic icon"_s, u"Warning icon"_s, u"Custom icon"_s, u"None"_s }, u"PopupMenu2"_s, false) }));
     fallbackLayout->addStretch();
     pFavicon->addPage(fallback);
 
@@ -450,11 +453,11 @@ QWidget *Settings::buildFaviconsPage()
     auto *customLayout = column(custom);
     auto *explanation = label(u"You can use your own icon to replace the default generic icon. To use your icon drop "
                               "the image into the icon well. The mask image is optional."_s,
-                              u"StaticText29"_s);
+        u"StaticText29"_s);
     explanation->setWordWrap(true);
     customLayout->addWidget(explanation);
     auto *wells = new QGridLayout;
-    const QStringList captions{u"Image"_s, u"Mask"_s, u"Composed"_s};
+    const QStringList captions { u"Image"_s, u"Mask"_s, u"Composed"_s };
     for (int i = 0; i < 3; ++i) {
         QLabel *well = imageWell(u"ImageWell%1"_s.arg(i + 1));
         if (i == 0)
@@ -492,15 +495,14 @@ QWidget *Settings::buildTitlesPage()
     auto *lengthsLayout = column(lengths);
     lengthsLayout->setContentsMargins(0, 0, 0, 0);
     auto *eCharLen = field(u"15"_s, u"eCharLen"_s, false);
-    lengthsLayout->addLayout(row({label(u"If title is longer then"_s, u"StaticText9"_s, false), eCharLen,
-                                  arrows(eCharLen, u"UpDownArrows1"_s),
-                                  label(u"characters:"_s, u"StaticText10"_s, false)}));
+    lengthsLayout->addLayout(row({ label(u"If title is longer then"_s, u"StaticText9"_s, false), eCharLen,
+        arrows(eCharLen, u"UpDownArrows1"_s), label(u"characters:"_s, u"StaticText10"_s, false) }));
     auto *endings = new QButtonGroup(lengths);
     auto *cutOff = radio(u"Cut off the rest"_s, u"RadioButton6"_s, false, endings);
     auto *leave = radio(u"Leave the rest"_s, u"RadioButton7"_s, false, endings);
     auto *finish = radio(u"Finish the word"_s, u"RadioButton8"_s, false, endings);
     finish->setChecked(true);
-    lengthsLayout->addLayout(row({cutOff, leave, finish}));
+    lengthsLayout->addLayout(row({ cutOff, leave, finish }));
     auto *pgCutoffs = named(new PagePanel, u"pgCutoffs"_s);
     pgCutoffs->addPage(buildCutoffsPage0());
     pgCutoffs->addPage();
@@ -518,8 +520,8 @@ QWidget *Settings::buildTitlesPage()
     showsPage(address, fTitlesPanel, 2);
 
     layout->addWidget(fromServer);
-    layout->addLayout(row({domain, address}));
-    layout->addLayout(row({button(u"Options"_s, u"PushButton5"_s, false)}));
+    layout->addLayout(row({ domain, address }));
+    layout->addLayout(row({ button(u"Options"_s, u"PushButton5"_s, false) }));
     layout->addWidget(fTitlesPanel, 1);
     return page;
 }
@@ -538,10 +540,10 @@ QWidget *Settings::buildCutoffsPage0()
     auto *written = field(u"4"_s, u"EditField3"_s, true);
     auto *writtenArrows = arrows(written, u"UpDownArrows4"_s);
     auto *writtenLabel = label(u"characters have already been written"_s, u"StaticText13"_s);
-    follow(finishShort, {onlyIf, writtenArrows, written, writtenLabel, leftArrows, left, leftLabel});
+    follow(finishShort, { onlyIf, writtenArrows, written, writtenLabel, leftArrows, left, leftLabel });
     layout->addWidget(dropWord);
-    layout->addLayout(row({finishShort, left, leftArrows, leftLabel}));
-    layout->addLayout(row({onlyIf, written, writtenArrows, writtenLabel}, 20));
+    layout->addLayout(row({ finishShort, left, leftArrows, leftLabel }));
+    layout->addLayout(row({ onlyIf, written, writtenArrows, writtenLabel }, 20));
     layout->addStretch();
     return page;
 }
@@ -555,8 +557,8 @@ QWidget *Settings::buildCutoffsPage2()
     auto *left = field(u"8"_s, u"EditField1"_s, true);
     auto *leftArrows = arrows(left, u"UpDownArrows2"_s);
     auto *leftLabel = label(u"characters left"_s, u"StaticText11"_s);
-    follow(dropLong, {leftArrows, left, leftLabel});
-    layout->addLayout(row({dropLong, left, leftArrows, leftLabel}));
+    follow(dropLong, { leftArrows, left, leftLabel });
+    layout->addLayout(row({ dropLong, left, leftArrows, leftLabel }));
     layout->addStretch();
     return page;
 }
@@ -572,9 +574,9 @@ QWidget *Settings::buildListboxesPage()
     QPalette blue = click->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     click->setPalette(blue);
-    layout->addLayout(row({checkBox(u"Display"_s, u"CheckBox16"_s, false), iconCanvas(Resources::BMDetails, u"Canvas1"_s),
-                           label(u"or"_s, u"StaticText26"_s), iconCanvas(Resources::launch, u"Canvas2"_s),
-                           label(u"icons in bookmark list"_s, u"StaticText24"_s)}));
+    layout->addLayout(row({ checkBox(u"Display"_s, u"CheckBox16"_s, false),
+        iconCanvas(Resources::BMDetails, u"Canvas1"_s), label(u"or"_s, u"StaticText26"_s),
+        iconCanvas(Resources::launch, u"Canvas2"_s), label(u"icons in bookmark list"_s, u"StaticText24"_s) }));
     layout->addWidget(click);
     layout->addStretch();
     return page;
@@ -590,9 +592,9 @@ QWidget *Settings::buildWindowsPage()
     remember->setChecked(true);
 
     auto *frame = new QGridLayout;
-    const QString names[] = {u"WinTop"_s, u"WinLeft"_s, u"WinWidth"_s, u"WinHeight"_s};
-    const QString values[] = {u"100"_s, u"150"_s, u"500"_s, u"400"_s};
-    const QString captions[] = {u"Top"_s, u"Left"_s, u"Width"_s, u"Height"_s};
+    const QString names[] = { u"WinTop"_s, u"WinLeft"_s, u"WinWidth"_s, u"WinHeight"_s };
+    const QString values[] = { u"100"_s, u"150"_s, u"500"_s, u"400"_s };
+    const QString captions[] = { u"Top"_s, u"Left"_s, u"Width"_s, u"Height"_s };
     for (int i = 0; i < 4; ++i) {
         QLineEdit *edit = field(values[i], names[i], false, 50);
         m_frameFields.append(edit);
@@ -634,7 +636,7 @@ void Settings::winSet_Action()
     if (!m_links.mainFrame)
         return;
     const QRect frame = m_links.mainFrame();
-    const int values[] = {frame.top(), frame.left(), frame.width(), frame.height()};
+    const int values[] = { frame.top(), frame.left(), frame.width(), frame.height() };
     for (int i = 0; i < 4; ++i)
         m_frameFields[i]->setText(QString::number(values[i]));
 }
@@ -678,7 +680,7 @@ QString Settings::askForFile()
     if (m_links.chooseFile)
         return m_links.chooseFile();
     return QFileDialog::getOpenFileName(this, u"Safari's bookmark file was not found: choose a bookmark file"_s,
-                                        QDir::homePath(), u"Property lists (*.plist);;All files (*)"_s);
+        QDir::homePath(), u"Property lists (*.plist);;All files (*)"_s);
 }
 
 void Settings::openChooser(const QString &file)
@@ -686,8 +688,9 @@ void Settings::openChooser(const QString &file)
     m_xImport = std::make_unique<SafariImport>(file);
     m_collection = m_xImport->Collection();
     if (!m_xImport->readable() && QFileInfo::exists(file)) {
-        QString message = u"The file \"%1\" could not be read as a bookmark file, so no collections were found in it."_s
-                              .arg(QDir::toNativeSeparators(file));
+        QString message
+            = u"The file \"%1\" could not be read as a bookmark file, so no collections were found in it."_s.arg(
+                QDir::toNativeSeparators(file));
         if (!m_xImport->errorMessage().isEmpty())
             message += u" ("_s + m_xImport->errorMessage() + u")"_s;
         Additions::Alert(message);

@@ -24,31 +24,29 @@ class RtfEditField;
 // stored nor applied; what reaches beyond the window is the Safari import and Ctrl+Q. There is one
 // at a time: Show brings up the open one. Hiding keeps its controls as they are; closing ends it, and
 // the next one starts from the first states.
-class Settings : public QDialog
-{
+class Settings : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr QSize Size{500, 350};
+    static constexpr QSize Size { 500, 350 };
     enum Tab { InitialSetup, Options, Interface, About };
     enum Section { Favicons, Titles, Listboxes, Categories, Dock, Windows, Colors, Fonts, Icons, Alerts };
 
     // The ways other windows bring the window up, each with its tab and section.
     enum class Route {
-        Options,           // the "Settings" tool and the Preferences menu item
-        Colors,            // the "Font & Colors" tool: the Colors section
-        About,             // the About menu item
-        TitlePreferences,  // the new-bookmark sheet's link: the Titles section
+        Options, // the "Settings" tool and the Preferences menu item
+        Colors, // the "Font & Colors" tool: the Colors section
+        About, // the About menu item
+        TitlePreferences, // the new-bookmark sheet's link: the Titles section
         FaviconPreferences, // the details window's link: the Favicons page
-        InitialSetup,      // the welcome dialog
+        InitialSetup, // the welcome dialog
     };
 
     // What the window needs from the rest of the application.
-    struct Links
-    {
+    struct Links {
         SafariImport::Initializer initialize; // makes a category, returns its name
-        SafariImport::Downloader download;    // adds a bookmark and queues its download
-        std::function<QRect()> mainFrame;     // the main window's frame, for "Set current"
+        SafariImport::Downloader download; // adds a bookmark and queues its download
+        std::function<QRect()> mainFrame; // the main window's frame, for "Set current"
         // Asks for a bookmark file when Safari's is not where it is looked for; an empty path gives
         // up. Without one, a file dialog asks.
         std::function<QString()> chooseFile;

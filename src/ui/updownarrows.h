@@ -9,8 +9,7 @@ class QToolButton;
 
 // A pair of small arrow buttons that step the whole number in the edit field beside them: Up adds
 // one without limit, Down subtracts one only while the number is greater than 2.
-class UpDownArrows : public QWidget
-{
+class UpDownArrows : public QWidget {
     Q_OBJECT
 
 public:

@@ -29,11 +29,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Folder
-{
+struct Folder {
     QString title;
     bool hasChildren = true;
-    QStringList addresses{}; // an empty one is a nested folder without "URLString"
+    QStringList addresses {}; // an empty one is a nested folder without "URLString"
 };
 
 // A Safari-style bookmark file, one element per line.
@@ -78,8 +77,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class SettingsTest : public testing::Test
-{
+class SettingsTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +86,9 @@ protected:
                 m_categories.append(title);
                 return title + u" 2"_s; // the name actually used differs from the title
             },
-            [this](const QString &address, const QString &category) { m_downloads.append({address, category}); },
+            [this](const QString &address, const QString &category) {
+                m_downloads.append({ address, category });
+            },
             [] { return QRect(40, 30, 640, 480); },
             [this] {
                 ++m_asked;
@@ -109,8 +109,7 @@ protected:
         return *m_settings;
     }
 
-    template <class Control>
-    Control *control(const QString &name)
+    template <class Control> Control *control(const QString &name)
     {
         auto *found = m_settings->findChild<Control *>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
@@ -150,9 +149,10 @@ TEST_F(SettingsTest, ChooserListsEveryCollectionAndImportsThoseWithBookmarks)
 {
     const QString quoted = u"\"Quoted\" & <odd> ✓ 日本"_s;
     Collections *chooser = importFile({
-        {u"News And Views"_s, true, {u"http://a.example/"_s, {}, u"feed://f.example/rss"_s, u"http://b.example/?x=1&y=2"_s}},
-        {u"Nothing below"_s, false, {}},
-        {quoted, true, {u"https://ü.example/"_s}},
+        { u"News And Views"_s, true,
+            { u"http://a.example/"_s, {}, u"feed://f.example/rss"_s, u"http://b.example/?x=1&y=2"_s } },
+        { u"Nothing below"_s, false, {} },
+        { quoted, true, { u"https://ü.example/"_s } },
     });
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
@@ -161,28 +161,28 @@ TEST_F(SettingsTest, ChooserListsEveryCollectionAndImportsThoseWithBookmarks)
     QListWidget *list = chooser->Collist();
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(2)->text(), quoted);
-    EXPECT_EQ(chooser->checked(), QList<bool>({true, true, true}));
+    EXPECT_EQ(chooser->checked(), QList<bool>({ true, true, true }));
     EXPECT_TRUE(chooser->CheckBox1()->isChecked());
 
     chooser->pImport()->click();
     settle();
-    EXPECT_EQ(m_categories, QStringList({u"News And Views"_s, quoted}));
-    const QList<QPair<QString, QString>> expected{{u"http://a.example/"_s, u"News And Views 2"_s},
-                                                  {u"http://b.example/?x=1&y=2"_s, u"News And Views 2"_s},
-                                                  {u"https://ü.example/"_s, quoted + u" 2"_s}};
+    EXPECT_EQ(m_categories, QStringList({ u"News And Views"_s, quoted }));
+    const QList<QPair<QString, QString>> expected { { u"http://a.example/"_s, u"News And Views 2"_s },
+        { u"http://b.example/?x=1&y=2"_s, u"News And Views 2"_s }, { u"https://ü.example/"_s, quoted + u" 2"_s } };
     EXPECT_EQ(m_downloads, expected);
-    EXPECT_EQ(m_settings->Collection(), QStringList({u"News And Views 2"_s, u"Nothing below"_s, quoted + u" 2"_s}));
+    EXPECT_EQ(m_settings->Collection(), QStringList({ u"News And Views 2"_s, u"Nothing below"_s, quoted + u" 2"_s }));
     EXPECT_EQ(m_settings->chooser(), nullptr);
     EXPECT_TRUE(m_sink.messages().isEmpty());
 }
 
 TEST_F(SettingsTest, ChooserImportsOnlyCheckedRowsAndCancelImportsNothing)
 {
-    const QList<Folder> folders{{u"One"_s, true, {u"http://1.example/"_s}}, {u"Two"_s, true, {u"http://2.example/"_s}}};
+    const QList<Folder> folders { { u"One"_s, true, { u"http://1.example/"_s } },
+        { u"Two"_s, true, { u"http://2.example/"_s } } };
     Collections *chooser = importFile(folders);
     ASSERT_NE(chooser, nullptr);
     chooser->CheckBox1()->click();
-    EXPECT_EQ(chooser->checked(), QList<bool>({false, false}));
+    EXPECT_EQ(chooser->checked(), QList<bool>({ false, false }));
     chooser->pImport()->click();
     EXPECT_TRUE(m_categories.isEmpty());
 
@@ -192,7 +192,7 @@ TEST_F(SettingsTest, ChooserImportsOnlyCheckedRowsAndCancelImportsNothing)
     chooser->CheckBox1()->click();
     chooser->Collist()->item(0)->setCheckState(Qt::Unchecked);
     chooser->pImport()->click();
-    EXPECT_EQ(m_categories, QStringList({u"Two"_s}));
+    EXPECT_EQ(m_categories, QStringList({ u"Two"_s }));
 
     chooser = startImport();
     ASSERT_NE(chooser, nullptr);
@@ -204,16 +204,15 @@ TEST_F(SettingsTest, ChooserImportsOnlyCheckedRowsAndCancelImportsNothing)
 
 TEST_F(SettingsTest, ChooserListIsTallEnoughForEveryRow)
 {
-    const struct
-    {
+    const struct {
         int collections;
         int height;
-    } cases[] = {{5, 92}, {1, 20}, {0, 2}};
+    } cases[] = { { 5, 92 }, { 1, 20 }, { 0, 2 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.collections);
         QList<Folder> folders;
         for (int i = 0; i < c.collections; ++i)
-            folders.append({u"Collection %1"_s.arg(i), true, {}});
+            folders.append({ u"Collection %1"_s.arg(i), true, {} });
         Collections *chooser = importFile(folders);
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(chooser->Collist()->height(), c.height);
@@ -227,7 +226,7 @@ TEST_F(SettingsTest, ChooserHandlesManyCollectionsAndBookmarks)
 {
     QList<Folder> folders;
     for (int i = 0; i < 2000; ++i)
-        folders.append({u"Collection %1"_s.arg(i), true, {u"http://%1.example/"_s.arg(i)}});
+        folders.append({ u"Collection %1"_s.arg(i), true, { u"http://%1.example/"_s.arg(i) } });
     for (int k = 1; k < 20000; ++k)
         folders[0].addresses.append(u"http://0.example/%1"_s.arg(k));
     Collections *chooser = importFile(folders);
@@ -243,7 +242,7 @@ TEST_F(SettingsTest, ChooserHandlesManyCollectionsAndBookmarks)
 
 TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)
 {
-    Collections *chooser = importFile({{u"A"_s}, {u"B"_s}, {u"C"_s}});
+    Collections *chooser = importFile({ { u"A"_s }, { u"B"_s }, { u"C"_s } });
     ASSERT_NE(chooser, nullptr);
     QListWidget *list = chooser->Collist();
     const auto background = [list](int row) {
@@ -260,9 +259,9 @@ TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)
 
 TEST_F(SettingsTest, OtherBrowsersAreNotSupported)
 {
-    writeFile(SafariImport::defaultFile(), safariXml({{u"A"_s}}));
+    writeFile(SafariImport::defaultFile(), safariXml({ { u"A"_s } }));
     EXPECT_EQ(startImport(u"Firefox"_s), nullptr);
-    EXPECT_EQ(m_sink.messages(), QStringList({u"For the time being only Safari is supported."_s}));
+    EXPECT_EQ(m_sink.messages(), QStringList({ u"For the time being only Safari is supported."_s }));
     EXPECT_EQ(m_asked, 0);
 }
 
@@ -272,20 +271,19 @@ TEST_F(SettingsTest, MissingSafariFileIsAskedFor)
     EXPECT_EQ(m_asked, 1);
 
     m_chosenFile = m_home.path() + u"/elsewhere/Bookmarks.plist"_s;
-    writeFile(m_chosenFile, safariXml({{u"Chosen"_s, true, {u"http://c.example/"_s}}}));
+    writeFile(m_chosenFile, safariXml({ { u"Chosen"_s, true, { u"http://c.example/"_s } } }));
     Collections *chooser = startImport();
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(m_asked, 2);
     chooser->pImport()->click();
-    EXPECT_EQ(m_categories, QStringList({u"Chosen"_s}));
+    EXPECT_EQ(m_categories, QStringList({ u"Chosen"_s }));
     EXPECT_TRUE(m_sink.messages().isEmpty());
 }
 
 TEST_F(SettingsTest, UnreadableFilesGiveAnEmptyChooserAndAMessage)
 {
     const QByteArray cases[] = {
-        "not a property list at all",
-        QByteArray("bplist00\xd1\x01\x02\x58\x43\x68\x69", 15), // cut off in the middle
+        "not a property list at all", QByteArray("bplist00\xd1\x01\x02\x58\x43\x68\x69", 15), // cut off in the middle
     };
     for (const QByteArray &bytes : cases) {
         SCOPED_TRACE(bytes.toStdString());
@@ -305,22 +303,23 @@ TEST_F(SettingsTest, UnreadableFilesGiveAnEmptyChooserAndAMessage)
 TEST_F(SettingsTest, BinaryFileLeavesNoCopyAfterTheImport)
 {
     const QString xml = m_home.path() + u"/source.plist"_s;
-    writeFile(xml, safariXml({{u"Bin"_s, true, {u"http://bin.example/"_s}}}));
+    writeFile(xml, safariXml({ { u"Bin"_s, true, { u"http://bin.example/"_s } } }));
     QDir().mkpath(QFileInfo(SafariImport::defaultFile()).absolutePath());
     QProcess python;
-    python.start(u"python3"_s, {u"-c"_s,
-                                u"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],'rb')),"
-                                "open(sys.argv[2],'wb'), fmt=plistlib.FMT_BINARY)"_s,
-                                xml, SafariImport::defaultFile()});
+    python.start(u"python3"_s,
+        { u"-c"_s,
+            u"import plistlib,sys; plistlib.dump(plistlib.load(open(sys.argv[1],'rb')),"
+            "open(sys.argv[2],'wb'), fmt=plistlib.FMT_BINARY)"_s,
+            xml, SafariImport::defaultFile() });
     ASSERT_TRUE(python.waitForFinished(30000));
     ASSERT_EQ(python.exitCode(), 0);
 
     Collections *chooser = startImport();
     ASSERT_NE(chooser, nullptr);
     chooser->pImport()->click();
-    EXPECT_EQ(m_downloads, (QList<QPair<QString, QString>>{{u"http://bin.example/"_s, u"Bin 2"_s}}));
+    EXPECT_EQ(m_downloads, (QList<QPair<QString, QString>> { { u"http://bin.example/"_s, u"Bin 2"_s } }));
     const QStringList left = QFileInfo(SafariImport::defaultFile()).dir().entryList(QDir::Files);
-    EXPECT_EQ(left, QStringList({u"Bookmarks.plist"_s}));
+    EXPECT_EQ(left, QStringList({ u"Bookmarks.plist"_s }));
 }
 
 // --- The window ------------------------------------------------------------------------------------
@@ -354,19 +353,18 @@ TEST_F(SettingsTest, OneWindowAtATimeThatSaveEndsAndHidingKeeps)
 
 TEST_F(SettingsTest, RoutesShowTheirTabAndSection)
 {
-    const struct
-    {
+    const struct {
         Settings::Route route;
         int tab;
         QList<int> selectedRows;
         int page;
     } cases[] = {
-        {Settings::Route::Options, Settings::Options, {}, -1},
-        {Settings::Route::Colors, Settings::Interface, {6}, 6},
-        {Settings::Route::About, Settings::About, {}, -1},
-        {Settings::Route::TitlePreferences, Settings::Interface, {1}, 1},
-        {Settings::Route::FaviconPreferences, Settings::Interface, {}, 0},
-        {Settings::Route::InitialSetup, Settings::InitialSetup, {}, -1},
+        { Settings::Route::Options, Settings::Options, {}, -1 },
+        { Settings::Route::Colors, Settings::Interface, { 6 }, 6 },
+        { Settings::Route::About, Settings::About, {}, -1 },
+        { Settings::Route::TitlePreferences, Settings::Interface, { 1 }, 1 },
+        { Settings::Route::FaviconPreferences, Settings::Interface, {}, 0 },
+        { Settings::Route::InitialSetup, Settings::InitialSetup, {}, -1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.route));
@@ -394,8 +392,8 @@ TEST_F(SettingsTest, SectionListShowsTheSelectedRowsPage)
     open(Settings::Route::Options);
     QListWidget *sections = control<QListWidget>(u"ListBox1"_s);
     PagePanel *pages = control<PagePanel>(u"pPanel1"_s);
-    const QStringList captions{u"Favicons"_s, u"Titles"_s, u"Listboxes"_s, u"Catgories"_s, u"Dock"_s,
-                               u"Windows"_s,  u"Colors"_s, u"Fonts"_s,     u"Icons"_s,     u"Alerts"_s};
+    const QStringList captions { u"Favicons"_s, u"Titles"_s, u"Listboxes"_s, u"Catgories"_s, u"Dock"_s, u"Windows"_s,
+        u"Colors"_s, u"Fonts"_s, u"Icons"_s, u"Alerts"_s };
     ASSERT_EQ(sections->count(), 10);
     ASSERT_EQ(pages->pageCount(), 10);
     for (int row = 0; row < 10; ++row) {
@@ -415,18 +413,16 @@ TEST_F(SettingsTest, SectionListShowsTheSelectedRowsPage)
 TEST_F(SettingsTest, ControlsStartInTheirFirstStates)
 {
     open();
-    const QStringList enabled{u"PopupMenu1"_s, u"PushButton4"_s, u"RadioButton1"_s, u"RadioButton3"_s,
-                              u"RadioButton9"_s, u"TabPanel2"_s, u"PushButton1"_s, u"PushButton2"_s, u"PushButton3"_s};
-    const QStringList disabled{
-        u"PopupMenu3"_s,   u"CheckBox23"_s,   u"CheckBox1"_s,     u"PopupMenu10"_s,   u"StaticText22"_s,
-        u"CheckBox17"_s,   u"PopupMenu11"_s,  u"PopupMenu17"_s,   u"CheckBox22"_s,    u"RadioButton11"_s,
-        u"RadioButton12"_s, u"RadioButton2"_s, u"PopupMenu2"_s,   u"ImageWell1"_s,    u"ImageWell3"_s,
-        u"RadioButton4"_s, u"RadioButton5"_s, u"PushButton5"_s,   u"eCharLen"_s,      u"UpDownArrows1"_s,
-        u"RadioButton6"_s, u"RadioButton8"_s, u"CheckBox2"_s,     u"CheckBox3"_s,     u"CheckBox4"_s,
-        u"CheckBox16"_s,   u"RadioButton10"_s, u"WinTop"_s,       u"WinHeight"_s,     u"winSet"_s,
+    const QStringList enabled { u"PopupMenu1"_s, u"PushButton4"_s, u"RadioButton1"_s, u"RadioButton3"_s,
+        u"RadioButton9"_s, u"TabPanel2"_s, u"PushButton1"_s, u"PushButton2"_s, u"PushButton3"_s };
+    const QStringList disabled { u"PopupMenu3"_s, u"CheckBox23"_s, u"CheckBox1"_s, u"PopupMenu10"_s, u"StaticText22"_s,
+        u"CheckBox17"_s, u"PopupMenu11"_s, u"PopupMenu17"_s, u"CheckBox22"_s, u"RadioButton11"_s, u"RadioButton12"_s,
+        u"RadioButton2"_s, u"PopupMenu2"_s, u"ImageWell1"_s, u"ImageWell3"_s, u"RadioButton4"_s, u"RadioButton5"_s,
+        u"PushButton5"_s, u"eCharLen"_s, u"UpDownArrows1"_s, u"RadioButton6"_s, u"RadioButton8"_s, u"CheckBox2"_s,
+        u"CheckBox3"_s, u"CheckBox4"_s, u"CheckBox16"_s, u"RadioButton10"_s, u"WinTop"_s, u"WinHeight"_s, u"winSet"_s,
         // the two groups that follow their unticked boxes
-        u"UpDownArrows2"_s, u"EditField1"_s,  u"StaticText11"_s,  u"CheckBox5"_s,     u"UpDownArrows4"_s,
-        u"EditField3"_s,   u"StaticText13"_s, u"UpDownArrows3"_s, u"EditField2"_s,    u"StaticText12"_s};
+        u"UpDownArrows2"_s, u"EditField1"_s, u"StaticText11"_s, u"CheckBox5"_s, u"UpDownArrows4"_s, u"EditField3"_s,
+        u"StaticText13"_s, u"UpDownArrows3"_s, u"EditField2"_s, u"StaticText12"_s };
     for (const QString &name : enabled)
         EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name.toStdString();
     for (const QString &name : disabled)
@@ -447,20 +443,19 @@ TEST_F(SettingsTest, ControlsStartInTheirFirstStates)
 TEST_F(SettingsTest, CheckBoxesEnableTheirGroups)
 {
     open();
-    const struct
-    {
+    const struct {
         QString box;
         QStringList targets;
     } cases[] = {
-        {u"CheckBox3"_s, {u"UpDownArrows2"_s, u"EditField1"_s, u"StaticText11"_s}},
-        {u"CheckBox2"_s,
-         {u"CheckBox5"_s, u"UpDownArrows4"_s, u"EditField3"_s, u"StaticText13"_s, u"UpDownArrows3"_s, u"EditField2"_s,
-          u"StaticText12"_s}},
+        { u"CheckBox3"_s, { u"UpDownArrows2"_s, u"EditField1"_s, u"StaticText11"_s } },
+        { u"CheckBox2"_s,
+            { u"CheckBox5"_s, u"UpDownArrows4"_s, u"EditField3"_s, u"StaticText13"_s, u"UpDownArrows3"_s,
+                u"EditField2"_s, u"StaticText12"_s } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.box.toStdString());
         QCheckBox *box = control<QCheckBox>(c.box);
-        for (bool ticked : {true, false}) {
+        for (bool ticked : { true, false }) {
             box->setChecked(ticked);
             for (const QString &target : c.targets)
                 EXPECT_EQ(control<QWidget>(target)->isEnabled(), ticked) << target.toStdString();
@@ -488,16 +483,20 @@ TEST_F(SettingsTest, ArrowsStepTheirFieldOnlyWhileEnabled)
 
 TEST(UpDownArrows, StepsTheLeadingNumber)
 {
-    const struct
-    {
+    const struct {
         QString text;
         QString up;
         QString down;
     } cases[] = {
-        {u"3"_s, u"4"_s, u"2"_s},     {u"2"_s, u"3"_s, u"2"_s},           {u"-7"_s, u"-6"_s, u"-7"_s},
-        {u"12abc"_s, u"13"_s, u"11"_s}, {u"abc"_s, u"1"_s, u"abc"_s},      {u""_s, u"1"_s, u""_s},
-        {u" 40 chars"_s, u"41"_s, u"39"_s}, {u"9223372036854775807"_s, u"9223372036854775807"_s, u"9223372036854775806"_s},
-        {u"99999999999999999999999"_s, u"99999999999999999999999"_s, u"99999999999999999999999"_s},
+        { u"3"_s, u"4"_s, u"2"_s },
+        { u"2"_s, u"3"_s, u"2"_s },
+        { u"-7"_s, u"-6"_s, u"-7"_s },
+        { u"12abc"_s, u"13"_s, u"11"_s },
+        { u"abc"_s, u"1"_s, u"abc"_s },
+        { u""_s, u"1"_s, u""_s },
+        { u" 40 chars"_s, u"41"_s, u"39"_s },
+        { u"9223372036854775807"_s, u"9223372036854775807"_s, u"9223372036854775806"_s },
+        { u"99999999999999999999999"_s, u"99999999999999999999999"_s, u"99999999999999999999999"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -514,15 +513,17 @@ TEST(UpDownArrows, StepsTheLeadingNumber)
 TEST_F(SettingsTest, RadioButtonsSwitchPagesAndTheWindowFields)
 {
     open();
-    const struct
-    {
+    const struct {
         QString radio;
         QString panel;
         int page;
     } cases[] = {
-        {u"RadioButton2"_s, u"pFavicon"_s, 1},     {u"RadioButton1"_s, u"pFavicon"_s, 0},
-        {u"RadioButton5"_s, u"fTitlesPanel"_s, 2}, {u"RadioButton3"_s, u"fTitlesPanel"_s, 0},
-        {u"RadioButton6"_s, u"pgCutoffs"_s, 0},    {u"RadioButton7"_s, u"pgCutoffs"_s, 1},
+        { u"RadioButton2"_s, u"pFavicon"_s, 1 },
+        { u"RadioButton1"_s, u"pFavicon"_s, 0 },
+        { u"RadioButton5"_s, u"fTitlesPanel"_s, 2 },
+        { u"RadioButton3"_s, u"fTitlesPanel"_s, 0 },
+        { u"RadioButton6"_s, u"pgCutoffs"_s, 0 },
+        { u"RadioButton7"_s, u"pgCutoffs"_s, 1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.radio.toStdString());
@@ -534,7 +535,7 @@ TEST_F(SettingsTest, RadioButtonsSwitchPagesAndTheWindowFields)
     control<QRadioButton>(u"RadioButton5"_s)->setChecked(true);
     EXPECT_EQ(control<PagePanel>(u"fTitlesPanel"_s)->page(2), nullptr);
 
-    const QStringList fields{u"WinTop"_s, u"WinLeft"_s, u"WinWidth"_s, u"WinHeight"_s, u"winSet"_s};
+    const QStringList fields { u"WinTop"_s, u"WinLeft"_s, u"WinWidth"_s, u"WinHeight"_s, u"winSet"_s };
     control<QRadioButton>(u"RadioButton10"_s)->setChecked(true);
     for (const QString &name : fields)
         EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name.toStdString();
@@ -559,7 +560,7 @@ TEST_F(SettingsTest, AboutTabShowsTheAboutTextFromItsFirstLine)
 
 TEST_F(SettingsTest, CtrlQClosesTheWindowsAndQuits)
 {
-    Collections *chooser = importFile({{u"A"_s}});
+    Collections *chooser = importFile({ { u"A"_s } });
     ASSERT_NE(chooser, nullptr);
     QPointer<Collections> sheet = chooser;
     chooser->activateWindow();

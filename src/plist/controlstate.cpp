@@ -69,12 +69,30 @@ void appendRange(plistDict *array, const QStringList &list, int first, int last)
         array->AppendString(list.at(i));
 }
 
-} // namespace
-
-QString plistDict::controlKey(const QString &name, int index) const
+QString controlKey(const QString &name, int index)
 {
     return name + u'.' + QString::number(index);
 }
+
+void storeList(plistDict *entry, const ListboxControl &listbox)
+{
+    entry->SetString(u"default"_s, listbox.selectedText());
+    if (!entry->AddArray(u"elements"_s))
+        return;
+    plistDict *elements = entry->child(u"elements"_s);
+    const int columns = listbox.columnCount();
+    for (int row = 0; row < listbox.rowCount(); ++row) {
+        if (columns < 2) {
+            elements->AppendString(listbox.cell(row, 0));
+            continue;
+        }
+        plistDict *cells = elements->AppendArray();
+        for (int column = 0; column < columns; ++column)
+            cells->AppendString(listbox.cell(row, column));
+    }
+}
+
+} // namespace
 
 // ---- Windows ----
 
@@ -111,24 +129,6 @@ void plistDict::AppendWindow(const WindowControl &window)
 }
 
 // ---- List boxes and pop-up menus ----
-
-void plistDict::storeList(plistDict *entry, const ListboxControl &listbox)
-{
-    entry->SetString(u"default"_s, listbox.selectedText());
-    if (!entry->AddArray(u"elements"_s))
-        return;
-    plistDict *elements = entry->child(u"elements"_s);
-    const int columns = listbox.columnCount();
-    for (int row = 0; row < listbox.rowCount(); ++row) {
-        if (columns < 2) {
-            elements->AppendString(listbox.cell(row, 0));
-            continue;
-        }
-        plistDict *cells = elements->AppendArray();
-        for (int column = 0; column < columns; ++column)
-            cells->AppendString(listbox.cell(row, column));
-    }
-}
 
 void plistDict::SetListbox(const ListboxControl &listbox)
 {

@@ -163,8 +163,6 @@ private:
     double numberOf(const QString &key, const QString &setterType, double defaultValue, bool *ok);
     int depth() const;
     void writeBody(QTextStream &out, int depth, bool dump) const;
-    QString controlKey(const QString &name, int index) const;
-    void storeList(plistDict *entry, const ListboxControl &listbox);
 
     std::vector<Entry> m_entries;
     QHash<QString, qsizetype> m_lookup; // case-folded key -> position in m_entries

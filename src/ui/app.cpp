@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include "app/additions.h"
+#include "ui/appicon.h"
 
 #include <QMessageBox>
 
@@ -9,6 +10,9 @@ App::App(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Pellux"));
     setApplicationVersion(QStringLiteral(PELLUX_VERSION));
+    // The name of the installed desktop entry, so that the desktop matches windows to it.
+    setDesktopFileName(QStringLiteral("org.pellux.Pellux"));
+    setWindowIcon(applicationIcon());
     Additions::setAlertSink([](const QString &message) {
         QMessageBox box(QMessageBox::NoIcon, applicationName(), message, QMessageBox::Ok, activeWindow());
         box.exec();

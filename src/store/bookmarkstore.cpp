@@ -32,7 +32,9 @@ std::optional<bool> flagOf(const DatabaseField &field)
     return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
 }
 
-BookmarkDetails detailsOf(const RecordSet &row)
+} // namespace
+
+BookmarkDetails BookmarkStore::detailsOf(const RecordSet &row)
 {
     return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
         row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
@@ -40,8 +42,6 @@ BookmarkDetails detailsOf(const RecordSet &row)
         row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
         flagOf(row.field(u"fCustomIcon"_s)) };
 }
-
-} // namespace
 
 BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
     : m_db(db)

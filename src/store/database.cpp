@@ -1,12 +1,16 @@
 #include "store/database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -300,6 +304,44 @@ bool Database::connect()
     check.finish();
     configure();
     migrate();
+    m_errorMessage.clear();
+    return true;
+}
+
+bool Database::backup(const QString &path)
+{
+    if (m_file.isEmpty() || !QFileInfo::exists(m_file))
+        return fail(NotConnected);
+    const QFileInfo target(path);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(m_file).canonicalFilePath())
+        return fail(u"A backup cannot replace the database itself."_s);
+    // The engine copies only into a new or empty file: it writes a file of its own beside the
+    // target, which then takes the target's place in one step.
+    QTemporaryFile copy(target.absolutePath() + u"/.pellux-backup-XXXXXX"_s);
+    if (!copy.open())
+        return fail(u"Could not write in %1: %2"_s.arg(QDir::toNativeSeparators(target.absolutePath()), copy.errorString()));
+    copy.close();
+    const QString name = m_connection + u"-backup"_s;
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+        db.setDatabaseName(fileUri(m_file, u"ro"_s));
+        if (db.open()) {
+            QSqlQuery query(db);
+            run(query, u"VACUUM INTO ?"_s, { copy.fileName() }, &message);
+            query.finish();
+            db.close();
+        } else {
+            message = engineMessage(db.lastError());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (message.isEmpty()
+        && std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        message = u"Could not replace %1."_s.arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+    if (!message.isEmpty())
+        return fail(message);
     m_errorMessage.clear();
     return true;
 }

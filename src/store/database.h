@@ -121,6 +121,11 @@ public:
     bool commit();
     bool rollback();
 
+    // Copies the whole database into a file, consistent at one moment even while rows are being
+    // written (the copy reads through a connection of its own). A file already at path is
+    // replaced only once the copy is complete; the database's own file is never a target.
+    bool backup(const QString &path);
+
     // The version of the layout this code writes, kept in PRAGMA user_version.
     static constexpr int SchemaVersion = 1;
     // A name as an SQL identifier: enclosed in double quotes, each double quote doubled.

@@ -1,0 +1,420 @@
+#include "store/bookmarksearch.h"
+
+#include "store/database.h"
+
+#include <QByteArrayMatcher>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Part of every fingerprint: a file written by another layout of the index never matches.
+constexpr auto IndexLayout = "pellux-search 1";
+
+QString textOf(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
+}
+
+QString rowidList(const QList<qint64> &rowids)
+{
+    QJsonArray list;
+    for (qint64 rowid : rowids)
+        list.append(rowid);
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// A connection of its own to the index file, removed again when it goes.
+class IndexConnection {
+public:
+    explicit IndexConnection(const QString &file)
+        : m_name(u"pellux-search-index-%1"_s.arg(quintptr(this)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(file);
+        m_open = db.open();
+    }
+    ~IndexConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool isOpen() const { return m_open; }
+    QSqlQuery query() const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        query.setForwardOnly(true);
+        return query;
+    }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+} // namespace
+
+BookmarkSearch::BookmarkSearch(Database &db, const QString &indexFile)
+    : m_db(db)
+    , m_indexFile(indexFile.isEmpty() ? defaultIndexFile(db.file()) : indexFile)
+{
+}
+
+BookmarkSearch::~BookmarkSearch()
+{
+    // The database may already be gone (its driver with it); then there is nothing to save from.
+    if (m_driver)
+        save();
+    forgetFollowing();
+}
+
+QString BookmarkSearch::defaultIndexFile(const QString &databaseFile)
+{
+    const QByteArray path = QFileInfo(databaseFile).absoluteFilePath().toUtf8();
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Pellux/search-"_s + name
+        + u".db"_s;
+}
+
+QStringList BookmarkSearch::words(const QString &text)
+{
+    return text.simplified().toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+}
+
+// The fields joined by a line break: a word holds no white space, so no match can span two fields.
+QByteArray BookmarkSearch::folded(const BookmarkDetails &bookmark)
+{
+    return QStringList { bookmark.title, bookmark.address, bookmark.domain, bookmark.keywords, bookmark.description,
+        bookmark.note }
+        .join(u'\n')
+        .toCaseFolded()
+        .toUtf8();
+}
+
+bool BookmarkSearch::matches(const QStringList &words, const BookmarkDetails &bookmark)
+{
+    const QByteArray text = folded(bookmark);
+    for (const QString &word : words)
+        if (!text.contains(word.toCaseFolded().toUtf8()))
+            return false;
+    return !words.isEmpty();
+}
+
+QList<SearchHit> BookmarkSearch::find(const QString &text)
+{
+    const QStringList wanted = words(text);
+    if (wanted.isEmpty())
+        return {};
+    refresh();
+    QList<QByteArrayMatcher> matchers;
+    for (const QString &word : wanted)
+        matchers.append(QByteArrayMatcher(word.toUtf8()));
+    QList<SearchHit> hits;
+    for (const QString &table : std::as_const(m_tables)) {
+        QList<qint64> found;
+        for (const auto &[rowid, folded] : m_rows.value(table)) {
+            const bool all = std::all_of(matchers.cbegin(), matchers.cend(),
+                [&folded](const QByteArrayMatcher &matcher) { return matcher.indexIn(folded) >= 0; });
+            if (all)
+                found.append(rowid);
+        }
+        if (!found.isEmpty())
+            hits += fetch(table, found);
+    }
+    return hits;
+}
+
+QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64> &rowids)
+{
+    QList<SearchHit> hits;
+    hits.reserve(rowids.size());
+    RecordSet rows = m_db.query(u"SELECT * FROM %1 WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s.arg(
+                                    Database::quoted(table)),
+        { rowidList(rowids) });
+    for (; !rows.atEnd(); rows.next())
+        hits.append({ table, BookmarkStore::detailsOf(rows) });
+    return hits;
+}
+
+QSqlDriver *BookmarkSearch::driver() const
+{
+    return QSqlDatabase::database(m_db.connectionName(), false).driver();
+}
+
+// Every row written through the connection is reported by the engine, so the index can read just
+// those rows again instead of everything.
+void BookmarkSearch::follow(const QString &table)
+{
+    QSqlDriver *current = driver();
+    if (!current || !current->hasFeature(QSqlDriver::EventNotifications))
+        return;
+    if (m_driver != current || !following()) {
+        forgetFollowing();
+        m_driver = current;
+        m_notifications = QObject::connect(current, &QSqlDriver::notification,
+            [this](const QString &name, QSqlDriver::NotificationSource, const QVariant &rowid) {
+                m_changed[name].insert(rowid.toLongLong());
+            });
+    }
+    if (!current->subscribedToNotifications().contains(table) && current->subscribeToNotification(table))
+        m_followed.append(table);
+}
+
+void BookmarkSearch::forgetFollowing()
+{
+    QObject::disconnect(m_notifications);
+    if (m_driver) {
+        const QStringList subscribed = m_driver->subscribedToNotifications();
+        for (const QString &table : std::as_const(m_followed))
+            if (subscribed.contains(table))
+                m_driver->unsubscribeFromNotification(table);
+    }
+    m_followed.clear();
+    m_driver = nullptr;
+}
+
+bool BookmarkSearch::following() const
+{
+    // Closing the connection ends its reports, and a connection opened again starts without any.
+    if (!m_driver || m_driver != driver())
+        return false;
+    const QStringList subscribed = m_driver->subscribedToNotifications();
+    return std::all_of(m_followed.cbegin(), m_followed.cend(),
+        [&subscribed](const QString &table) { return subscribed.contains(table); });
+}
+
+void BookmarkSearch::refresh()
+{
+    if (!m_db.isConnected()) {
+        m_tables.clear();
+        m_rows.clear();
+        m_built = false;
+        return;
+    }
+    if (!m_built || m_file != m_db.file() || !following()) {
+        rebuild();
+        return;
+    }
+    // The engine's reports wait in the event queue; they are taken in before the index is trusted.
+    QCoreApplication::sendPostedEvents(m_driver, QEvent::MetaCall);
+    if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion) {
+        rebuild(); // another program wrote to the database
+        return;
+    }
+    const qint64 schemaVersion = m_db.query(u"PRAGMA schema_version"_s).field(0).integerValue();
+    if (schemaVersion != m_schemaVersion) {
+        m_schemaVersion = schemaVersion;
+        syncTables();
+    }
+    applyChanges();
+}
+
+// Categories made, dropped or renamed. A table dropped and made again under its name holds other
+// rows, which its row count tells.
+void BookmarkSearch::syncTables()
+{
+    QStringList tables;
+    for (RecordSet list = m_db.tables(); !list.atEnd(); list.next())
+        tables << list.field(0).stringValue();
+    for (const QString &table : std::as_const(m_tables))
+        if (!tables.contains(table))
+            m_rows.remove(table);
+    for (const QString &table : std::as_const(tables)) {
+        const qint64 count
+            = m_db.query(u"SELECT count(*) FROM %1"_s.arg(Database::quoted(table))).field(0).integerValue();
+        if (!m_tables.contains(table) || count != qint64(m_rows.value(table).size())) {
+            follow(table);
+            m_changed.remove(table);
+            readTable(table);
+        }
+    }
+    m_tables = tables;
+    markChanged();
+}
+
+void BookmarkSearch::rebuild()
+{
+    m_changed.clear();
+    m_rows.clear();
+    m_tables.clear();
+    for (RecordSet list = m_db.tables(); !list.atEnd(); list.next())
+        m_tables << list.field(0).stringValue();
+    for (const QString &table : std::as_const(m_tables))
+        follow(table);
+    if (m_driver)
+        QCoreApplication::sendPostedEvents(m_driver, QEvent::MetaCall);
+    m_changed.clear();
+
+    // One read transaction: the fingerprint and the rows are of the same moment.
+    m_db.transaction();
+    m_dataVersion = m_db.query(u"PRAGMA data_version"_s).field(0).integerValue();
+    m_schemaVersion = m_db.query(u"PRAGMA schema_version"_s).field(0).integerValue();
+    if (!load(fingerprint())) {
+        m_rows.clear();
+        for (const QString &table : std::as_const(m_tables))
+            readTable(table);
+        m_unsaved = false;
+        markChanged();
+    }
+    m_db.commit();
+    m_file = m_db.file();
+    m_built = true;
+}
+
+void BookmarkSearch::applyChanges()
+{
+    const QHash<QString, QSet<qint64>> changed = std::exchange(m_changed, {});
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        if (m_tables.contains(it.key()))
+            readTable(it.key(), it.value().values());
+    if (!changed.isEmpty())
+        markChanged();
+}
+
+// The file may now be behind the database in a way its fingerprint cannot tell (a title written
+// in place), so it goes until the index is saved again.
+void BookmarkSearch::markChanged()
+{
+    if (m_unsaved)
+        return;
+    m_unsaved = true;
+    QFile::remove(m_indexFile);
+}
+
+void BookmarkSearch::readTable(const QString &table, const QList<qint64> &only)
+{
+    const QString quoted = Database::quoted(table);
+    QStringList columns;
+    for (const auto *name : { "fTitle", "fAddress", "fDomain", "fKeywords", "fDescription", "fNote" })
+        columns << quoted + u'.' + Database::quoted(QString::fromLatin1(name));
+    QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columns.join(u", "), quoted);
+    if (!only.isEmpty())
+        sql += u" WHERE rowid IN (SELECT value FROM json_each(?))"_s;
+
+    QSqlQuery query(QSqlDatabase::database(m_db.connectionName(), false));
+    query.setForwardOnly(true);
+    Rows &rows = m_rows[table];
+    if (only.isEmpty())
+        rows.clear();
+    // Rows asked for but not found are gone.
+    for (qint64 rowid : only)
+        rows.erase(rowid);
+    if (!query.prepare(sql))
+        return; // a table of another shape has nothing to search
+    if (!only.isEmpty())
+        query.addBindValue(rowidList(only));
+    if (!query.exec())
+        return;
+    while (query.next()) {
+        BookmarkDetails bookmark;
+        bookmark.title = textOf(query.value(1));
+        bookmark.address = textOf(query.value(2));
+        bookmark.domain = textOf(query.value(3));
+        bookmark.keywords = textOf(query.value(4));
+        bookmark.description = textOf(query.value(5));
+        bookmark.note = textOf(query.value(6));
+        rows[query.value(0).toLongLong()] = folded(bookmark);
+    }
+}
+
+// What tells whether a saved index still belongs to the database: its file, its layout, and per
+// category the row count, the highest rowid and a sum over the handles, which every program of
+// ours that adds or removes a row changes. Rows written in place are followed while the index
+// lives (and the file goes meanwhile, see markChanged()).
+QString BookmarkSearch::fingerprint()
+{
+    QStringList parts { QString::fromLatin1(IndexLayout), QFileInfo(m_db.file()).absoluteFilePath(),
+        QString::number(m_schemaVersion) };
+    for (const QString &table : std::as_const(m_tables)) {
+        const QString quoted = Database::quoted(table);
+        RecordSet counts = m_db.query(u"SELECT count(*), coalesce(max(rowid), 0), total(CAST(substr(%1.\"fHandle\", -9) "
+                                      "AS INTEGER)) FROM %1"_s.arg(quoted));
+        if (m_db.error())
+            counts = m_db.query(u"SELECT count(*), coalesce(max(rowid), 0) FROM %1"_s.arg(quoted));
+        parts << table << counts.field(0).stringValue() << counts.field(1).stringValue()
+              << counts.field(2).stringValue();
+    }
+    return parts.join(u'\n');
+}
+
+bool BookmarkSearch::load(const QString &fingerprint)
+{
+    if (!QFileInfo::exists(m_indexFile))
+        return false;
+    IndexConnection index(m_indexFile);
+    if (!index.isOpen())
+        return false;
+    QSqlQuery state = index.query();
+    if (!state.exec(u"SELECT value FROM state WHERE key = 'fingerprint'"_s) || !state.next()
+        || state.value(0).toString() != fingerprint)
+        return false;
+    QSqlQuery entries = index.query();
+    if (!entries.exec(u"SELECT category, row, folded FROM entries"_s))
+        return false;
+    while (entries.next())
+        m_rows[entries.value(0).toString()][entries.value(1).toLongLong()] = entries.value(2).toByteArray();
+    m_unsaved = false;
+    return true;
+}
+
+bool BookmarkSearch::save()
+{
+    refresh();
+    if (!m_unsaved || !m_built)
+        return true;
+    const QString fingerprintNow = fingerprint();
+    // Another program wrote meanwhile: what is held is not what the fingerprint describes.
+    if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion)
+        return false;
+    QDir().mkpath(QFileInfo(m_indexFile).absolutePath());
+    const QString temporary = m_indexFile + u".new"_s;
+    QFile::remove(temporary);
+    bool written = false;
+    {
+        IndexConnection index(temporary);
+        QSqlQuery query = index.query();
+        written = index.isOpen() && query.exec(u"PRAGMA journal_mode = OFF"_s)
+            && query.exec(u"CREATE TABLE state (key TEXT PRIMARY KEY, value TEXT)"_s)
+            && query.exec(u"CREATE TABLE entries (category TEXT, row INTEGER, folded BLOB)"_s)
+            && query.exec(u"BEGIN"_s);
+        if (written) {
+            query.prepare(u"INSERT INTO state VALUES ('fingerprint', ?)"_s);
+            query.addBindValue(fingerprintNow);
+            written = query.exec();
+        }
+        QSqlQuery insert = index.query();
+        written = written && insert.prepare(u"INSERT INTO entries VALUES (?, ?, ?)"_s);
+        for (auto table = m_rows.cbegin(); written && table != m_rows.cend(); ++table) {
+            for (const auto &[rowid, folded] : table.value()) {
+                insert.bindValue(0, table.key());
+                insert.bindValue(1, rowid);
+                insert.bindValue(2, folded);
+                if (!insert.exec()) {
+                    written = false;
+                    break;
+                }
+            }
+        }
+        written = written && query.exec(u"COMMIT"_s);
+    }
+    if (!written || (QFileInfo::exists(m_indexFile) && !QFile::remove(m_indexFile))
+        || !QFile::rename(temporary, m_indexFile)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    m_unsaved = false;
+    return true;
+}

@@ -5,6 +5,13 @@
 #include "plist/plist.h"
 #include "store/database.h"
 #include "ui/anchoredarea.h"
+#include "ui/bookmark.h"
+#include "ui/bookmarkcolumns.h"
+#include "ui/category.h"
+#include "ui/columns.h"
+#include "ui/details.h"
+#include "ui/firstuse.h"
+#include "ui/processing.h"
 #include "ui/canvas.h"
 #include "ui/drawing.h"
 #include "ui/listpainting.h"
@@ -12,6 +19,7 @@
 #include "ui/searchfield.h"
 #include "ui/tabstrip.h"
 #include "ui/toolbutton.h"
+#include "web/basepath.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -20,6 +28,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -212,8 +221,19 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_prefs(prefs)
     , m_categories(db)
     , m_bookmarks(db, Additions::DrawMe(Resources::picture(Resources::BookmarkIcon), 16))
+    , m_retrieval(db, m_bookmarks)
+    , m_refresh([this] { DebriefList(); })
+    , m_intake([this](const QString &address, const QString &table) { Download(address, table); })
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_shownColumns(BookmarkColumns::load(prefs.root->child(u"Windows"_s)))
 {
+    connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
+    connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
+    connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
+    connect(&m_intake, &DropIntake::itemStarted, this, [this](const QString &item) {
+        if (m_processing)
+            m_processing->setCurrentItem(item);
+    });
     setWindowTitle(u"Pellux Pro"_s);
     setUnifiedTitleAndToolBarOnMac(true);
     buildContent();
@@ -285,7 +305,7 @@ void Main::buildPageZero(QWidget *page)
         QRect(8, 6, 124, 262), LeftColumn);
 
     m_bookmarkList = list(2, QAbstractItemView::ExtendedSelection, area);
-    m_bookmarkList->setHeaderLabels({ u"Title"_s, u"Domain"_s });
+    applyColumns();
     m_bookmarkList->header()->setFont(Drawing::systemFont(11));
     m_bookmarkList->header()->setStyleSheet(
         u"QHeaderView::section { padding: 1px 4px; border: none; border-right: 1px solid #c4c4c4;"
@@ -403,6 +423,7 @@ void Main::OpenRoutine()
     setUpTools();
     DebriefCatz();
     DebriefList();
+    SetDropEntry();
     m_searchField->setScopes(TabCaptions);
     m_categories.select(0);
     selectRow(m_categoryList, m_categories.selected());
@@ -579,12 +600,21 @@ void Main::rebuildBookmarkList()
     // Without categories the list is emptied, so no rows of a dropped table stay on show.
     if (m_categories.count() == 0)
         return;
+    const QList<int> columns = BookmarkColumns::shownIndexes(m_shownColumns);
+    QHash<QString, BookmarkDetails> records;
+    if (BookmarkColumns::needsRecords(m_shownColumns)) {
+        for (BookmarkDetails &record : m_bookmarks.records(m_listedTable))
+            records.insert(record.handle, std::move(record));
+    }
     for (const BookmarkRow &row : m_bookmarks.list(m_listedTable)) {
         auto *item = new QTreeWidgetItem(m_bookmarkList);
         item->setData(0, Qt::DecorationRole, row.icon.composed());
         item->setData(0, Qt::UserRole, row.handle);
         item->setText(0, row.title);
-        item->setText(1, row.domain);
+        BookmarkDetails bookmark = records.value(row.handle);
+        bookmark.domain = row.domain;
+        for (int k = 0; k < columns.size(); ++k)
+            item->setText(k + 1, BookmarkColumns::cellText(columns[k], bookmark, m_listedTable));
     }
     selectRow(m_bookmarkList, remembered);
 }
@@ -671,6 +701,8 @@ void Main::changeEvent(QEvent *event)
 
 bool Main::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_bookmarkList->viewport() || watched == m_categoryList->viewport())
+        return listDropEvent(static_cast<QWidget *>(watched), event);
     if (watched != m_categoryList && watched != m_bookmarkList) {
         if (event->type() == QEvent::MouseButtonPress) // the copyright label
             m_openUrl(QUrl(u"mailto:"_s + supportAddress()));
@@ -796,16 +828,157 @@ void Main::storeFrame()
     m_prefs.root->child(u"Windows"_s)->SetWindow(u"Main"_s, frame);
 }
 
+// --- Bookmark intake ---------------------------------------------------------------------------
+
+int Main::Download(const QString &address, const QString &category)
+{
+    return m_retrieval.Download(address, category);
+}
+
+void Main::SetDropEntry()
+{
+    for (QTreeWidget *list : { m_bookmarkList, m_categoryList }) {
+        list->setAcceptDrops(true);
+        list->viewport()->setAcceptDrops(true);
+        list->viewport()->installEventFilter(this);
+    }
+}
+
+// Both lists take text and files; a drop on the category list is accepted and does nothing.
+bool Main::listDropEvent(QWidget *viewport, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        drop->acceptProposedAction();
+        if (viewport == m_bookmarkList->viewport())
+            dropOnBookmarks(drop->mimeData());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Main::dropOnBookmarks(const QMimeData *data)
+{
+    const QList<DroppedItem> items = droppedItems(data);
+    if (isBadAddress(BasePath(droppedText(items))))
+        return;
+    GetDropped(items);
+}
+
+void Main::GetDropped(const QList<DroppedItem> &items)
+{
+    if (!m_processing) {
+        m_processing = new Processing(this);
+        connect(m_processing, &Processing::stopRequested, &m_intake, &DropIntake::stop);
+    }
+    m_processing->open();
+    m_processing->repaint();
+    m_intake.add(items, GetCategory());
+}
+
+Processing *Main::processing() const
+{
+    return m_processing;
+}
+
+void Main::intakeFinished()
+{
+    if (m_processing)
+        m_processing->close();
+    DebriefList();
+}
+
 // --- Windows of their own ----------------------------------------------------------------------
 
-void Main::showNewBookmarkSheet() { }
+void Main::showNewBookmarkSheet()
+{
+    if (Bookmark *open = findChild<Bookmark *>(); open && open->isVisible()) {
+        open->raise();
+        return;
+    }
+    auto *sheet = new Bookmark(*this);
+    connect(sheet, &Bookmark::titlePreferencesRequested, this, &Main::titlePreferencesRequested);
+    sheet->open();
+}
 
-void Main::showNewCategorySheet() { }
+void Main::showNewCategorySheet()
+{
+    if (Category *open = findChild<Category *>(); open && open->isVisible()) {
+        open->raise();
+        return;
+    }
+    (new Category(*this))->open();
+}
 
-void Main::showViewOptionsSheet() { }
+void Main::showViewOptionsSheet()
+{
+    if (Columns *open = findChild<Columns *>(); open && open->isVisible()) {
+        open->raise();
+        return;
+    }
+    auto *sheet = new Columns(m_shownColumns, this);
+    connect(sheet, &Columns::saved, this, &Main::setShownColumns);
+    sheet->open();
+}
+
+void Main::showFirstUse()
+{
+    auto *sheet = new FirstUse(this);
+    connect(sheet, &FirstUse::initialSetupRequested, this, &Main::initialSetupRequested);
+    connect(sheet, &FirstUse::defaultsChosen, this, &Main::defaultsChosen);
+    sheet->open();
+}
+
+void Main::setShownColumns(const QList<bool> &shown)
+{
+    m_shownColumns = shown;
+    BookmarkColumns::store(m_prefs.root->child(u"Windows"_s), shown);
+    applyColumns();
+    DebriefList();
+}
+
+void Main::applyColumns()
+{
+    QStringList headings = { u"Title"_s };
+    for (int column : BookmarkColumns::shownIndexes(m_shownColumns))
+        headings.append(BookmarkColumns::captions()[column]);
+    m_bookmarkList->setColumnCount(int(headings.size()));
+    m_bookmarkList->setHeaderLabels(headings);
+}
 
 void Main::showSettings(int) { }
 
 void Main::showSettingsColors() { }
 
-void Main::showDetails(const BookmarkDetails &, const QStringList &, bool, bool) { }
+Details *Main::details() const
+{
+    return m_details;
+}
+
+void Main::showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow)
+{
+    if (!m_details) {
+        m_details = new Details(*this);
+        connect(m_details, &Details::faviconPreferencesRequested, this, &Main::faviconPreferencesRequested);
+    }
+    m_details->ClearControls();
+    m_details->showBookmark(details, keywords);
+    m_details->toolbar(1)->setEnabled(!firstRow);
+    m_details->toolbar(2)->setEnabled(!lastRow);
+    m_details->setWindowTitle(Details::EditTitle);
+    m_details->show();
+    m_details->raise();
+    m_details->activateWindow();
+}

@@ -3,9 +3,13 @@
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/maskedpicture.h"
+#include "ui/dropintake.h"
+#include "web/refreshcoalescer.h"
+#include "web/retrieval.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -21,6 +25,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class BookmarkCellDelegate;
 class CategoryCellDelegate;
+class Details;
+class Processing;
+class QMimeData;
 class SearchField;
 class ToolButton;
 class plist;
@@ -47,6 +54,17 @@ public:
     QString GetCategory();
     void dropCategory();
 
+    // Adds a bookmark and starts fetching its page and icon; returns its download row. The list is
+    // not refreshed here: the page's arrival refreshes it.
+    int Download(const QString &address, const QString &category);
+    // Makes both lists take drops of text and files; only the bookmark list acts on them.
+    void SetDropEntry();
+    // A drop on the bookmark list: taken in only when its text passes the address check.
+    void dropOnBookmarks(const QMimeData *data);
+    // Takes the items in through the Processing sheet, into the selected category (or a new
+    // "Untitled" one), a slice at a time; the sheet closes and the list is rebuilt at the end.
+    void GetDropped(const QList<DroppedItem> &items);
+
     // Bookmarks. DebriefList only asks for a rebuild: every request made in one turn of the event
     // loop is served by a single rebuild at the end of that turn.
     void DebriefList();
@@ -71,7 +89,20 @@ public:
     // The address behind the copyright label: "Support" → "Mail" in the settings when present.
     QString supportAddress() const;
 
+    // The welcome sheet of a first run.
+    void showFirstUse();
+
+    // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
+    // shown at once.
+    const QList<bool> &shownColumns() const { return m_shownColumns; }
+    void setShownColumns(const QList<bool> &shown);
+
     CategoryList &categories() { return m_categories; }
+    Retrieval &retrieval() { return m_retrieval; }
+    DropIntake &intake() { return m_intake; }
+    // The details window and the Processing sheet while they are open.
+    Details *details() const;
+    Processing *processing() const;
     BookmarkStore &bookmarks() { return m_bookmarks; }
     QTreeWidget *categoryList() const { return m_categoryList; }
     QTreeWidget *bookmarkList() const { return m_bookmarkList; }
@@ -102,6 +133,14 @@ public slots:
     void showSettingsColors();
     void showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow);
 
+signals:
+    // Links of the sheets and windows into the settings window, which the application wires.
+    void titlePreferencesRequested();
+    void faviconPreferencesRequested();
+    void initialSetupRequested();
+    // The welcome sheet's "Just use defaults for now": the settings window should close.
+    void defaultsChosen();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -124,11 +163,20 @@ private:
     void tabExited(int tab);
     void restoreFrame();
     void storeFrame();
+    bool listDropEvent(QWidget *viewport, QEvent *event);
+    void applyColumns();
+    void intakeFinished();
 
     plist &m_prefs;
     CategoryList m_categories;
     BookmarkStore m_bookmarks;
+    Retrieval m_retrieval;
+    RefreshCoalescer m_refresh; // merges the rebuilds that finished downloads ask for
+    DropIntake m_intake;
     UrlOpener m_openUrl;
+    QList<bool> m_shownColumns;
+    QPointer<Details> m_details;
+    QPointer<Processing> m_processing;
 
     AnchoredArea *m_area = nullptr;
     Canvas *m_canvas3 = nullptr;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+struct BookmarkDetails;
+class LinkLabel;
+class Main;
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class ToolButton;
+
+// The window that shows and edits one bookmark. Title, address, note, description and keywords are
+// the bookmark's; the other controls are laid out and start empty. Its "Previous" and "Next" tools
+// step through the main window's bookmark list, reloading the window from the bookmark reached.
+// Save works only in edit mode, which the title "Edit Bookmark" marks.
+class Details : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr QSize Size { 490, 394 };
+    static constexpr int ToolTop = 362; // the tools' top at the window's design height
+    static const QString EditTitle;
+
+    explicit Details(Main &main);
+
+    // Empties the window for a new bookmark and enables both tools.
+    void ClearControls();
+    // Fills the bookmark's fields: title, address, note, description, one keyword per row.
+    void showBookmark(const BookmarkDetails &bookmark, const QStringList &keywords);
+    // Runs the tool of toolbar element index (1 "Previous", 2 "Next").
+    void ToolRelay(int index);
+    void PushButton1_Action();
+
+    QLineEdit *BMTitle() const { return m_title; }
+    QPlainTextEdit *BMAddress() const { return m_address; }
+    QPlainTextEdit *BMNote() const { return m_note; }
+    QLabel *BMDescription() const { return m_description; }
+    QListWidget *BMKeywords() const { return m_keywords; }
+    QTabWidget *tabPanel() const { return m_tabs; }
+    LinkLabel *faviconLink() const { return m_faviconLink; }
+    // Toolbar element index (1 and 2); null for any other.
+    ToolButton *toolbar(int index) const { return m_toolbar.value(index - 1); }
+    const QStringList &toolbarText() const { return ToolbarText; }
+
+signals:
+    void faviconPreferencesRequested();
+
+private:
+    void CreateTools();
+    QWidget *buildGeneral();
+    QWidget *buildWebsite();
+    QWidget *buildServer();
+    QWidget *buildSettings();
+
+    Main &m_main;
+    QLineEdit *m_title = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QPlainTextEdit *m_address = nullptr;
+    QLabel *m_description = nullptr;
+    LinkLabel *m_faviconLink = nullptr;
+    QListWidget *m_keywords = nullptr;
+    QPlainTextEdit *m_note = nullptr;
+    QList<ToolButton *> m_toolbar;
+
+    QStringList ToolbarText;
+    QList<int> ToolbarIcons; // picture resource ids
+    QList<int> ToolbarAdjust;
+};

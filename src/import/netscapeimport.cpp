@@ -1,0 +1,388 @@
+#include "import/netscapeimport.h"
+
+#include "web/httptags.h"
+#include "web/pagetext.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Untitled = u"Untitled"_s;
+
+// Links a browser keeps that lead to no page of their own.
+bool isPage(const QString &address)
+{
+    static const QStringList others = { u"place:"_s, u"javascript:"_s, u"data:"_s, u"feed:"_s, u"about:"_s };
+    if (address.isEmpty())
+        return false;
+    return std::none_of(others.cbegin(), others.cend(),
+        [&address](const QString &scheme) { return address.startsWith(scheme, Qt::CaseInsensitive); });
+}
+
+QString cleanText(const QString &text)
+{
+    return ParseHTML(text).simplified();
+}
+
+// The value of one attribute of a tag (name matched ignoring case), entities decoded.
+QString attribute(QStringView attributes, QStringView wanted)
+{
+    qsizetype i = 0;
+    const qsizetype n = attributes.size();
+    while (i < n) {
+        while (i < n && (attributes[i].isSpace() || attributes[i] == u'/'))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && !attributes[i].isSpace() && attributes[i] != u'=')
+            ++i;
+        const QStringView name = attributes.mid(nameStart, i - nameStart);
+        while (i < n && attributes[i].isSpace())
+            ++i;
+        if (i >= n || attributes[i] != u'=') {
+            if (name.isEmpty())
+                ++i;
+            continue;
+        }
+        ++i;
+        while (i < n && attributes[i].isSpace())
+            ++i;
+        qsizetype valueStart = i;
+        qsizetype valueEnd;
+        if (i < n && (attributes[i] == u'"' || attributes[i] == u'\'')) {
+            const qsizetype close = attributes.indexOf(attributes[i], i + 1);
+            valueStart = i + 1;
+            valueEnd = close < 0 ? n : close;
+            i = valueEnd + 1;
+        } else {
+            while (i < n && !attributes[i].isSpace())
+                ++i;
+            valueEnd = i;
+        }
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return ParseHTML(attributes.mid(valueStart, valueEnd - valueStart).toString()).trimmed();
+    }
+    return {};
+}
+
+// Where a tag that starts at text[start] (a '<') ends: the '>' outside quoted attribute values.
+// A quote left open would hide the rest of the file; no address or title of a bookmark file spans
+// lines, so a quoted value that reaches a line break was never closed, and the first '>' ends the tag.
+qsizetype tagEnd(QStringView text, qsizetype start)
+{
+    QChar quote;
+    QChar previous;
+    for (qsizetype k = start + 1; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'\n')
+                break;
+        } else if ((c == u'"' || c == u'\'') && previous == u'=') {
+            quote = c;
+        } else if (c == u'>') {
+            return k;
+        }
+        if (!c.isSpace())
+            previous = c;
+    }
+    return text.indexOf(u'>', start);
+}
+
+// Reads the nested lists of a bookmark file. Top-level headings (<H3> in the outermost list) open
+// a collection; links deeper down belong to the collection opened last, links in the outermost
+// list to none.
+class BookmarkFileReader {
+public:
+    struct Folder {
+        QString title;
+        QStringList addresses;
+    };
+
+    void read(QStringView text)
+    {
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const qsizetype open = text.indexOf(u'<', i);
+            if (open < 0) {
+                m_captured += text.mid(i);
+                break;
+            }
+            m_captured += text.mid(i, open - i);
+            if (text.mid(open, 4) == u"<!--") {
+                const qsizetype close = text.indexOf(u"-->", open + 4);
+                i = close < 0 ? text.size() : close + 3;
+                continue;
+            }
+            qsizetype j = open + 1;
+            const bool closing = j < text.size() && text[j] == u'/';
+            if (closing)
+                ++j;
+            const qsizetype nameStart = j;
+            while (j < text.size() && text[j].isLetterOrNumber())
+                ++j;
+            const QString name = text.mid(nameStart, j - nameStart).toString().toLower();
+            const qsizetype end = tagEnd(text, open);
+            if (name.isEmpty() && !(j < text.size() && (text[j] == u'!' || text[j] == u'?'))) {
+                m_captured += u'<'; // a "<" that starts no tag is text
+                i = open + 1;
+                continue;
+            }
+            i = end < 0 ? text.size() : end + 1;
+            if (!name.isEmpty())
+                tag(name, closing, text.mid(j, (end < 0 ? text.size() : end) - j));
+        }
+    }
+
+    QString heading;
+    QStringList loose;
+    QList<Folder> folders;
+    bool sawList = false;
+
+private:
+    enum class Capture { None, Heading, Folder };
+
+    void tag(const QString &name, bool closing, QStringView attributes)
+    {
+        if (name == u"h1" || name == u"h3") {
+            if (closing) {
+                finishCapture();
+            } else {
+                finishCapture();
+                startCapture(name == u"h1" ? Capture::Heading : Capture::Folder);
+            }
+            return;
+        }
+        if (name == u"dl" || name == u"dt" || name == u"dd" || name == u"a")
+            finishCapture(); // a heading left open ends where the structure goes on
+        if (name == u"dl") {
+            sawList = true;
+            m_depth = closing ? qMax(0, m_depth - 1) : m_depth + 1;
+            if (m_depth <= 1)
+                m_current = -1;
+        } else if (name == u"a" && !closing) {
+            const QString address = attribute(attributes, u"href");
+            if (!isPage(address))
+                return;
+            if (m_depth >= 2 && m_current >= 0)
+                folders[m_current].addresses << address;
+            else
+                loose << address;
+        }
+    }
+
+    void startCapture(Capture capture)
+    {
+        m_capture = capture;
+        m_captured.clear();
+        m_captureDepth = m_depth;
+    }
+
+    void finishCapture()
+    {
+        if (m_capture == Capture::Heading) {
+            heading = cleanText(m_captured);
+        } else if (m_capture == Capture::Folder && m_captureDepth <= 1) {
+            const QString title = cleanText(m_captured);
+            folders.append({ title.isEmpty() ? Untitled : title, {} });
+            m_current = int(folders.size()) - 1;
+        }
+        m_capture = Capture::None;
+        m_captured.clear();
+    }
+
+    int m_depth = 0;
+    int m_current = -1;
+    Capture m_capture = Capture::None;
+    int m_captureDepth = 0;
+    QString m_captured;
+};
+
+// One connection to a copy of a places database, removed again when it goes.
+class PlacesConnection {
+public:
+    explicit PlacesConnection(const QString &file)
+        : m_name(u"pellux-places-%1"_s.arg(quintptr(this)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(file);
+        m_open = db.open();
+    }
+    ~PlacesConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool isOpen() const { return m_open; }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+struct Place {
+    qint64 id;
+    int type; // 1 bookmark, 2 folder, 3 separator
+    QString title;
+    QString address;
+};
+
+void collectAddresses(const QHash<qint64, QList<Place>> &children, qint64 folder, QStringList &addresses, int depth = 0)
+{
+    if (depth > 64)
+        return; // a parent cycle in a damaged file
+    for (const Place &place : children.value(folder)) {
+        if (place.type == 1 && isPage(place.address))
+            addresses << place.address;
+        else if (place.type == 2)
+            collectAddresses(children, place.id, addresses, depth + 1);
+    }
+}
+
+} // namespace
+
+QString NetscapeImport::firefoxPlaces()
+{
+    QString newest;
+    QDateTime newestTime;
+    QDirIterator profiles(QDir::homePath() + u"/.mozilla/firefox"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (profiles.hasNext()) {
+        const QFileInfo places(profiles.next() + u"/places.sqlite"_s);
+        if (places.isFile() && (newest.isEmpty() || places.lastModified() > newestTime)) {
+            newest = places.absoluteFilePath();
+            newestTime = places.lastModified();
+        }
+    }
+    return newest;
+}
+
+NetscapeImport::NetscapeImport(const QString &file)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        m_errorMessage = input.errorString();
+        return;
+    }
+    const QByteArray start = input.peek(16);
+    if (start == QByteArrayView("SQLite format 3\0", 16)) {
+        input.close();
+        readPlaces(file);
+    } else {
+        readHtml(input.readAll());
+    }
+}
+
+NetscapeImport NetscapeImport::fromHtml(const QByteArray &html)
+{
+    NetscapeImport import;
+    import.readHtml(html);
+    return import;
+}
+
+void NetscapeImport::add(const QString &title, const QStringList &addresses)
+{
+    m_collection << title;
+    m_addresses << addresses;
+}
+
+void NetscapeImport::readHtml(const QByteArray &bytes)
+{
+    BookmarkFileReader reader;
+    reader.read(decodePage(bytes, {}));
+    m_readable = reader.sawList || !reader.loose.isEmpty();
+    if (!m_readable) {
+        m_errorMessage = u"The file holds no bookmarks."_s;
+        return;
+    }
+    if (!reader.loose.isEmpty())
+        add(reader.heading.isEmpty() ? u"Bookmarks"_s : reader.heading, reader.loose);
+    for (const BookmarkFileReader::Folder &folder : std::as_const(reader.folders))
+        add(folder.title, folder.addresses);
+}
+
+void NetscapeImport::readPlaces(const QString &file)
+{
+    // The browser may be writing the file: its newest changes wait in the journal beside it.
+    QTemporaryDir copy;
+    const QString places = copy.filePath(u"places.sqlite"_s);
+    if (!copy.isValid() || !QFile::copy(file, places)) {
+        m_errorMessage = u"Could not copy %1."_s.arg(QDir::toNativeSeparators(file));
+        return;
+    }
+    if (QFileInfo::exists(file + u"-wal"_s))
+        QFile::copy(file + u"-wal"_s, places + u"-wal"_s);
+
+    PlacesConnection connection(places);
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!connection.isOpen()
+        || !query.exec(u"SELECT b.id, b.parent, b.type, b.title, p.url FROM moz_bookmarks b "
+                       "LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position"_s)) {
+        m_errorMessage = u"The file is no Firefox bookmark database."_s;
+        return;
+    }
+    QHash<qint64, QList<Place>> children;
+    QHash<QString, qint64> roots;
+    while (query.next()) {
+        const qint64 parent = query.value(1).toLongLong();
+        children[parent].append(
+            { query.value(0).toLongLong(), query.value(2).toInt(), query.value(3).toString(), query.value(4).toString() });
+    }
+    QSqlQuery rootQuery(connection.database());
+    rootQuery.exec(u"SELECT guid, id FROM moz_bookmarks WHERE parent = (SELECT id FROM moz_bookmarks "
+                   "WHERE guid = 'root________')"_s);
+    while (rootQuery.next())
+        roots.insert(rootQuery.value(0).toString(), rootQuery.value(1).toLongLong());
+    query.finish();
+    rootQuery.finish();
+
+    m_readable = true;
+    const std::pair<const char *, QString> rootNames[] = {
+        { "toolbar_____", u"Bookmarks Toolbar"_s },
+        { "menu________", u"Bookmarks Menu"_s },
+        { "unfiled_____", u"Other Bookmarks"_s },
+    };
+    for (const auto &[guid, name] : rootNames) {
+        const auto root = roots.constFind(QString::fromLatin1(guid));
+        if (root == roots.cend())
+            continue;
+        QStringList loose;
+        for (const Place &place : children.value(*root))
+            if (place.type == 1 && isPage(place.address))
+                loose << place.address;
+        if (!loose.isEmpty())
+            add(name, loose);
+        for (const Place &place : children.value(*root)) {
+            if (place.type != 2)
+                continue;
+            QStringList addresses;
+            collectAddresses(children, place.id, addresses);
+            const QString title = place.title.simplified();
+            add(title.isEmpty() ? Untitled : title, addresses);
+        }
+    }
+}
+
+int NetscapeImport::Import(const QList<bool> &checked, const Initializer &initialize, const Downloader &download)
+{
+    int queued = 0;
+    for (int i = 0; i < m_collection.size() && i < checked.size(); ++i) {
+        if (!checked[i] || !hasBookmarks(i))
+            continue;
+        m_collection[i] = initialize(m_collection[i]);
+        for (const QString &address : std::as_const(m_addresses[i]))
+            download(address, m_collection[i]);
+        queued += int(m_addresses[i].size());
+    }
+    return queued;
+}

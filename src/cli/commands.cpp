@@ -1,7 +1,10 @@
 #include "cli/commands.h"
 
 #include "app/appstate.h"
+#include "import/netscapeimport.h"
 #include "import/safariimport.h"
+#include "store/bookmarkexport.h"
+#include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
@@ -74,6 +77,8 @@ struct Command {
     int minimumArguments;
     int maximumArguments; // -1: any number
     int (*run)(Session &, const QCommandLineParser &);
+    // Checks of the options beyond their count, made before anything starts up.
+    bool (*usable)(const QCommandLineParser &) = nullptr;
 };
 
 QString oneLine(QString text)
@@ -181,16 +186,13 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
-int importSafariCommand(Session &session, const QCommandLineParser &parser)
+// Imports the collections of a browser's file (all, or the ones named), fetches the pages and
+// prints a summary.
+template<typename BrowserImport>
+int importCollections(Session &session, BrowserImport &import, const QString &file, const QStringList &wanted)
 {
-    const QString file = parser.positionalArguments().value(0, SafariImport::defaultFile());
-    if (!QFileInfo::exists(file))
-        return fail(u"%1 does not exist"_s.arg(file));
-    SafariImport import(file);
     if (!import.readable())
         return fail(u"%1 is not a bookmark file: %2"_s.arg(file, import.errorMessage()));
-
-    const QStringList wanted = parser.values(u"collection"_s);
     QList<bool> checked;
     for (const QString &title : import.Collection())
         checked.append(wanted.isEmpty() || wanted.contains(title, Qt::CaseInsensitive));
@@ -230,21 +232,71 @@ int importSafariCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
+int importSafariCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QString file = parser.positionalArguments().value(0, SafariImport::defaultFile());
+    if (!QFileInfo::exists(file))
+        return fail(u"%1 does not exist"_s.arg(file));
+    SafariImport import(file);
+    return importCollections(session, import, file, parser.values(u"collection"_s));
+}
+
+int importHtmlCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QString file = parser.positionalArguments().first();
+    if (!QFileInfo::exists(file))
+        return fail(u"%1 does not exist"_s.arg(file));
+    NetscapeImport import(file);
+    return importCollections(session, import, file, parser.values(u"collection"_s));
+}
+
+// A bookmark as list and search print it: its fields on one line, separated by tabs.
+QString recordLine(const BookmarkDetails &record)
+{
+    const QStringList fields = {record.handle,  record.title,       record.domain,
+                                record.address, record.keywords,    record.description,
+                                flag(record.processed), flag(record.customIcon)};
+    QStringList line;
+    for (const QString &field : fields)
+        line.append(oneLine(field));
+    return line.join(u'\t');
+}
+
 int listCommand(Session &session, const QCommandLineParser &parser)
 {
     const QString name = parser.positionalArguments().first();
     const QString table = session.table(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
-    for (const BookmarkDetails &record : session.bookmarks.records(table)) {
-        const QStringList fields = {record.handle,  record.title,       record.domain,
-                                    record.address, record.keywords,    record.description,
-                                    flag(record.processed), flag(record.customIcon)};
-        QStringList line;
-        for (const QString &field : fields)
-            line.append(oneLine(field));
-        out() << line.join(u'\t') << "\n";
-    }
+    for (const BookmarkDetails &record : session.bookmarks.records(table))
+        out() << recordLine(record) << "\n";
+    return Success;
+}
+
+int searchCommand(Session &session, const QCommandLineParser &parser)
+{
+    BookmarkSearch search(session.state.database());
+    for (const SearchHit &hit : search.find(parser.positionalArguments().join(u' ')))
+        out() << oneLine(hit.category) << "\t" << recordLine(hit.details) << "\n";
+    return Success;
+}
+
+int exportCommand(Session &session, const QCommandLineParser &parser)
+{
+    BookmarkExport exporter(session.state.database());
+    const auto format = parser.isSet(u"html"_s) ? BookmarkExport::Format::Html : BookmarkExport::Format::Csv;
+    const QString file = parser.positionalArguments().first();
+    if (!exporter.save(format, file))
+        return fail(u"could not write %1: %2"_s.arg(file, exporter.errorMessage()));
+    return Success;
+}
+
+int backupCommand(Session &session, const QCommandLineParser &parser)
+{
+    Database &db = session.state.database();
+    const QString file = parser.positionalArguments().first();
+    if (!db.backup(file))
+        return fail(u"could not back up to %1: %2"_s.arg(file, db.errorMessage()));
     return Success;
 }
 
@@ -294,6 +346,11 @@ const QList<Command> &commands()
          u"Imports the collections of a Safari bookmark file (all, or the ones named) and fetches the pages."_s,
          {QCommandLineOption(u"collection"_s, u"A collection to import; may be repeated."_s, u"TITLE"_s)}, 0, 1,
          importSafariCommand},
+        {u"import-html"_s, u"FILE"_s,
+         u"Imports the top-level folders of a browser's bookmark file (HTML, or Firefox's places.sqlite) "
+         "and fetches the pages."_s,
+         {QCommandLineOption(u"collection"_s, u"A folder to import; may be repeated."_s, u"TITLE"_s)}, 1, 1,
+         importHtmlCommand},
         {u"list"_s, u"CATEGORY"_s,
          u"Lists a category's bookmarks: handle, title, domain, address, keywords, description, processed, "
          "custom icon, separated by tabs."_s,
@@ -301,6 +358,17 @@ const QList<Command> &commands()
         {u"icon"_s, u"CATEGORY HANDLE OUT.png"_s, u"Writes a bookmark's stored icon as a PNG file."_s, {}, 3, 3,
          iconCommand},
         {u"delete"_s, u"CATEGORY HANDLE..."_s, u"Deletes bookmarks."_s, {}, 2, -1, deleteCommand},
+        {u"search"_s, u"WORDS..."_s,
+         u"Lists the bookmarks of every category that hold every word (case ignored): the category, then "
+         "the fields of list."_s,
+         {}, 1, -1, searchCommand},
+        {u"export"_s, u"--html|--csv FILE"_s,
+         u"Writes every category and bookmark as a browser bookmark file (HTML) or as comma-separated values."_s,
+         {QCommandLineOption(u"html"_s, u"Write a bookmark file that browsers import."_s),
+          QCommandLineOption(u"csv"_s, u"Write comma-separated values."_s)},
+         1, 1, exportCommand,
+         [](const QCommandLineParser &parser) { return parser.isSet(u"html"_s) != parser.isSet(u"csv"_s); }},
+        {u"backup"_s, u"FILE"_s, u"Writes a consistent copy of the bookmark database."_s, {}, 1, 1, backupCommand},
     };
     return list;
 }
@@ -350,6 +418,8 @@ int runPelluxCli(const QStringList &arguments)
     }
     const qsizetype count = parser.positionalArguments().size();
     if (count < command->minimumArguments || (command->maximumArguments >= 0 && count > command->maximumArguments))
+        return fail(u"usage: pellux-cli %1 %2"_s.arg(name, command->syntax), BadUsage);
+    if (command->usable && !command->usable(parser))
         return fail(u"usage: pellux-cli %1 %2"_s.arg(name, command->syntax), BadUsage);
 
     AppState state;

@@ -3,10 +3,15 @@
 favicon of its own), a binary Safari file names them, and import-safari, list and icon are checked
 against what the sites serve. Everything lives in a temporary folder; no system file is touched."""
 
+import csv
+import html
+import html.parser
+import io
 import os
 import plistlib
 import shutil
 import socket
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -133,10 +138,14 @@ class CliEndToEnd(unittest.TestCase):
         except OSError:
             return False
 
-    def cli(self, *args, check=True):
-        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                   XDG_DATA_HOME=os.path.join(self.home, ".local", "share"), QT_QPA_PLATFORM="offscreen")
-        result = subprocess.run([CLI, *args], env=env, capture_output=True, text=True, timeout=120)
+    def env(self, home=None):
+        home = home or self.home
+        return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                    XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                    QT_QPA_PLATFORM="offscreen")
+
+    def cli(self, *args, check=True, home=None):
+        result = subprocess.run([CLI, *args], env=self.env(home), capture_output=True, text=True, timeout=120)
         if check:
             self.assertEqual(result.returncode, 0, result.stderr)
         return result
@@ -172,12 +181,95 @@ class CliEndToEnd(unittest.TestCase):
                 if name == "cafe":
                     self.assertEqual((keywords, description), ("coffee, cake", "A small caf\u00e9."))
 
+    def fresh_home(self):
+        return tempfile.mkdtemp(prefix="home-", dir=self.dir)
+
+    def bookmark_file(self, folders):
+        """A browser bookmark file: folder title -> addresses."""
+        lines = ["<!DOCTYPE NETSCAPE-Bookmark-file-1>", "<H1>Bookmarks</H1>", "<DL><p>"]
+        for title, addresses in folders.items():
+            lines += [f"<DT><H3>{html.escape(title)}</H3>", "<DL><p>"]
+            lines += [f'<DT><A HREF="{html.escape(a)}">x</A>' for a in addresses]
+            lines.append("</DL><p>")
+        path = os.path.join(self.fresh_home(), "bookmarks.html")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines + ["</DL><p>"]))
+        return path
+
+    def test_html_import_search_export_and_backup(self):
+        home = self.fresh_home()
+        url = {name: f"http://127.0.0.1:{self.ports[name]}/" for name in SITES}
+        source = self.bookmark_file({"Sites": [url["cafe"], url["hops"]], "More & Other": [url["plain"], url["latin"]]})
+        summary = self.cli("import-html", source, home=home).stdout.strip().splitlines()[-1]
+        self.assertEqual(summary, "imported 4 bookmarks into 2 categories: 4 titled, 3 with icons, 0 failed")
+        self.assertEqual(self.cli("categories", home=home).stdout.split(), ["Sites", "More&Other"])
+
+        listed = {}
+        for category in ("Sites", "More&Other"):
+            for line in self.cli("list", category, home=home).stdout.splitlines():
+                listed[line.split("\t")[3]] = [category] + line.split("\t")
+        # search prints the rows of list, the category first; every word must match, case ignored
+        for words, names in ((["CAF\u00c9"], ["cafe"]), (["127.0.0.1", "z\u00fcrich"], ["latin"]),
+                             (["127.0.0.1"], ["cafe", "hops", "plain", "latin"]), (["caf\u00e9", "nothing"], [])):
+            with self.subTest(words=words):
+                rows = [line.split("\t") for line in self.cli("search", *words, home=home).stdout.splitlines()]
+                self.assertEqual(rows, [listed[url[name]] for name in names])
+
+        # CSV: the same fields as list
+        csv_file = os.path.join(home, "out.csv")
+        self.cli("export", "--csv", csv_file, home=home)
+        with open(csv_file, newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f, strict=True))
+        self.assertEqual(rows[0], ["category", "title", "address", "domain", "keywords", "description", "note"])
+        self.assertEqual(sorted((r[0], r[1], r[2]) for r in rows[1:]),
+                         sorted((row[0], row[2], row[4]) for row in listed.values()))
+
+        # HTML: parses, and reads back into the same categories and addresses
+        html_file = os.path.join(home, "out.html")
+        self.cli("export", "--html", html_file, home=home)
+        with open(html_file, encoding="utf-8") as f:
+            html.parser.HTMLParser().feed(f.read())
+        again = self.fresh_home()
+        self.cli("import-html", html_file, home=again)
+        self.assertEqual(self.cli("categories", home=again).stdout.split(), ["Sites", "More&Other"])
+        for category in ("Sites", "More&Other"):
+            addresses = lambda h: [line.split("\t")[3] for line in self.cli("list", category, home=h).stdout.splitlines()]
+            self.assertEqual(addresses(again), addresses(home))
+
+        backup = os.path.join(home, "backup.rsd")
+        self.cli("backup", backup, home=home)
+        with sqlite3.connect(backup) as db:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+            self.assertEqual(db.execute("SELECT count(*) FROM Sites").fetchone(), (2,))
+
+    def test_backup_while_another_process_downloads(self):
+        home = self.fresh_home()
+        addresses = [f"http://127.0.0.1:{self.ports['cafe']}/?n={i}" for i in range(300)]
+        importer = subprocess.Popen([CLI, "import-html", self.bookmark_file({"Many": addresses})], env=self.env(home),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        database = os.path.join(home, ".local", "share", "Pellux", "Bookmarks.rsd")
+        deadline = time.time() + 60
+        while not os.path.exists(database + "-wal") and time.time() < deadline:
+            time.sleep(0.01)
+        backup = os.path.join(home, "backup.rsd")
+        self.cli("backup", backup, home=home)
+        running = importer.poll() is None
+        self.assertEqual(importer.wait(120), 0)
+        self.assertTrue(running, "the backup should overlap the downloads")
+        with sqlite3.connect(backup) as db:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)
         self.assertEqual(self.cli("frobnicate", check=False).returncode, 2)
         self.assertEqual(self.cli("drop-category", "Nothing", check=False).returncode, 1)
         self.assertEqual(self.cli("import-safari", "/nonexistent/file.plist", check=False).returncode, 1)
         self.assertIn("--category", self.cli("add", "--help").stdout)
+        for args in (["export", "out.csv"], ["export", "--html", "--csv", "out"], ["search"], ["backup"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.cli(*args, check=False).returncode, 2)
+        self.assertEqual(self.cli("backup", "/nonexistent/folder/b.rsd", check=False).returncode, 1)
+        self.assertEqual(self.cli("import-html", "/nonexistent/bookmarks.html", check=False).returncode, 1)
 
 
 if __name__ == "__main__":

@@ -122,7 +122,8 @@ bool decodeEntity(const QString &text, qsizetype pos, QString &out, qsizetype &l
     if (digits.isEmpty() || digits.at(0) == u'+' || digits.at(0) == u'-')
         return false;
     const uint code = digits.toUInt(&ok, hex ? 16 : 10);
-    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    // "&#0;" is what the writer makes of a NUL, so it reads back as one.
+    if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return false;
     const char32_t c32 = code;
     out += QString::fromUcs4(&c32, 1);

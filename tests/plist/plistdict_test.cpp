@@ -214,7 +214,8 @@ TEST(PlistDict, EscapingAndStripping)
     } decode[] = {
         { u"&quot;&apos;&AMP;"_s, u"\"'&"_s },
         { u"&#169;&#x20AC;&#x1D562;"_s, u"©€"_s + QString::fromUcs4(U"\U0001D562") },
-        { u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s, u"AT&T &; &#xD800; &#0; &#; &bogus; &amp"_s },
+        { u"AT&T &; &#xD800; &#; &bogus; &amp"_s, u"AT&T &; &#xD800; &#; &bogus; &amp"_s },
+        { u"a&#0;b&#x0;"_s, u"a"_s + QChar(0) + u"b"_s + QChar(0) },
         { u"&amp;lt;"_s, u"&lt;"_s },
     };
     for (const auto &c : decode) {

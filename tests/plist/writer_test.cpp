@@ -107,6 +107,27 @@ TEST(PlistWriter, SavingAgainChangesNothing)
     EXPECT_EQ(fileBytes(path), once);
 }
 
+TEST(PlistWriter, ControlCharactersOfADamagedFileSurviveASave)
+{
+    // Raw NUL and other control characters in a key and a value, as a damaged file holds them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"damaged.plist"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(standardHead.toUtf8() + "<key>Pro\x01\0g</key>\n<string>a\0\0b</string>\n</dict>\n</plist>\n"_ba);
+    file.close();
+
+    plist first(path);
+    ASSERT_FALSE(first.error);
+    EXPECT_EQ(first.root->GetString(u"Pro\x01"_s + QChar(0) + u"g"_s), u"a"_s + QChar(0) + QChar(0) + u"b"_s);
+    first.Save();
+    const QByteArray once = fileBytes(path);
+    plist second(path);
+    EXPECT_EQ(canonicalTree(*second.root), canonicalTree(*first.root));
+    second.Save();
+    EXPECT_EQ(fileBytes(path), once);
+}
+
 TEST(PlistWriter, DumpShowsSearchMarks)
 {
     QTemporaryDir dir;

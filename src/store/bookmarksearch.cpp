@@ -137,15 +137,34 @@ QList<SearchHit> BookmarkSearch::find(const QString &text)
     return hits;
 }
 
+// The hits' rows, read by position with only the columns a hit shows: thousands of hits must not
+// cost the reading of their pictures.
 QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64> &rowids)
 {
     QList<SearchHit> hits;
     hits.reserve(rowids.size());
-    RecordSet rows = m_db.query(u"SELECT * FROM %1 WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s.arg(
-                                    Database::quoted(table)),
-        { rowidList(rowids) });
-    for (; !rows.atEnd(); rows.next())
-        hits.append({ table, BookmarkStore::detailsOf(rows) });
+    const QString quoted = Database::quoted(table);
+    QStringList columns;
+    for (const auto *name : { "fTitle", "fAddress", "fNote", "fKeywords", "fDescription", "fHandle", "fDomain",
+             "fProcessed", "fCustomIcon" })
+        columns << quoted + u'.' + Database::quoted(QString::fromLatin1(name));
+    QSqlQuery query(QSqlDatabase::database(m_db.connectionName(), false));
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT %1 FROM %2 WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s.arg(
+            columns.join(u", "), quoted)))
+        return hits; // a table of another shape shows nothing, as in its list
+    query.addBindValue(rowidList(rowids));
+    if (!query.exec())
+        return hits;
+    const auto flag = [&query](int column) {
+        const DatabaseField field(query.value(column));
+        return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
+    };
+    while (query.next()) {
+        hits.append({ table,
+            { true, textOf(query.value(0)), textOf(query.value(1)), textOf(query.value(2)), textOf(query.value(3)),
+                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8) } });
+    }
     return hits;
 }
 

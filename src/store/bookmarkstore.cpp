@@ -32,9 +32,7 @@ std::optional<bool> flagOf(const DatabaseField &field)
     return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
 }
 
-} // namespace
-
-BookmarkDetails BookmarkStore::detailsOf(const RecordSet &row)
+BookmarkDetails detailsOf(const RecordSet &row)
 {
     return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
         row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
@@ -42,6 +40,8 @@ BookmarkDetails BookmarkStore::detailsOf(const RecordSet &row)
         row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
         flagOf(row.field(u"fCustomIcon"_s)) };
 }
+
+} // namespace
 
 BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
     : m_db(db)

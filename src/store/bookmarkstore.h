@@ -11,7 +11,6 @@
 #include "store/maskedpicture.h"
 
 class Database;
-class RecordSet;
 
 // One row of the bookmark list: what the list shows, and the handle that ties it to its record.
 struct BookmarkRow {
@@ -78,9 +77,6 @@ public:
     // the row is gone.
     bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,
         bool customIcon);
-
-    // The fields of the record a record set stands on (one that holds the category columns).
-    static BookmarkDetails detailsOf(const RecordSet &row);
 
     // The keyword list of the details window: split at commas, or when there is none at
     // semicolons without the last field; each keyword trimmed.

@@ -223,22 +223,26 @@ void BookmarkSearch::refresh()
         m_built = false;
         return;
     }
-    if (!m_built || m_file != m_db.file() || !following()) {
+    if (!update())
         rebuild();
-        return;
-    }
+}
+
+bool BookmarkSearch::update()
+{
+    if (!m_built || m_file != m_db.file() || !following())
+        return false;
     // The engine's reports wait in the event queue; they are taken in before the index is trusted.
     QCoreApplication::sendPostedEvents(m_driver, QEvent::MetaCall);
-    if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion) {
-        rebuild(); // another program wrote to the database
-        return;
-    }
+    // Another program wrote to the database: which rows it changed is unknown.
+    if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion)
+        return false;
     const qint64 schemaVersion = m_db.query(u"PRAGMA schema_version"_s).field(0).integerValue();
     if (schemaVersion != m_schemaVersion) {
         m_schemaVersion = schemaVersion;
         syncTables();
     }
     applyChanges();
+    return true;
 }
 
 // Categories made, dropped or renamed. A table dropped and made again under its name holds other
@@ -391,11 +395,13 @@ bool BookmarkSearch::load(const QString &fingerprint)
 
 bool BookmarkSearch::save()
 {
-    refresh();
-    if (!m_unsaved || !m_built)
+    // An index that would have to be built again is not worth the wait here; the next run builds it.
+    if (!m_db.isConnected() || !update())
+        return false;
+    if (!m_unsaved)
         return true;
     const QString fingerprintNow = fingerprint();
-    // Another program wrote meanwhile: what is held is not what the fingerprint describes.
+    // Another program wrote meanwhile: the fingerprint may describe rows the index lacks.
     if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion)
         return false;
     QDir().mkpath(QFileInfo(m_indexFile).absolutePath());

@@ -51,7 +51,8 @@ public:
 
     // Brings the index up to date now (it is also brought up to date by every find()).
     void refresh();
-    // Writes the index to its file when it holds changes the file has not.
+    // Writes the index to its file when it holds changes the file has not (also done when the
+    // search goes). False when nothing was written because the index was not up to date.
     bool save();
     QString indexFile() const { return m_indexFile; }
 
@@ -61,6 +62,7 @@ private:
     static QByteArray folded(const BookmarkDetails &bookmark);
     QSqlDriver *driver() const;
     bool following() const;
+    bool update();
     void syncTables();
     void follow(const QString &table);
     void forgetFollowing();

@@ -108,8 +108,7 @@ MaskedPicture BookmarkStore::storedIcon(const QString &table, const QString &han
 
 bool BookmarkStore::updateRow(const QString &table, const QString &handle, const QVariantMap &values)
 {
-    RecordSet row = m_db.selectWhere(table, Handle, handle);
-    return !row.atEnd() && row.update(values) && m_db.commit();
+    return m_db.updateWhere(table, Handle, handle, values) && m_db.commit();
 }
 
 bool BookmarkStore::SaveMark(

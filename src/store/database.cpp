@@ -242,6 +242,7 @@ void Database::setFile(const QString &path)
     if (isConnected())
         QSqlDatabase::database(m_connection, false).close();
     m_transactionDepth = 0;
+    m_shapes.clear();
     m_file = path;
 }
 
@@ -319,7 +320,8 @@ bool Database::backup(const QString &path)
     // target, which then takes the target's place in one step.
     QTemporaryFile copy(target.absolutePath() + u"/.pellux-backup-XXXXXX"_s);
     if (!copy.open())
-        return fail(u"Could not write in %1: %2"_s.arg(QDir::toNativeSeparators(target.absolutePath()), copy.errorString()));
+        return fail(
+            u"Could not write in %1: %2"_s.arg(QDir::toNativeSeparators(target.absolutePath()), copy.errorString()));
     copy.close();
     const QString name = m_connection + u"-backup"_s;
     QString message;
@@ -338,7 +340,9 @@ bool Database::backup(const QString &path)
     }
     QSqlDatabase::removeDatabase(name);
     if (message.isEmpty()
-        && std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        && std::rename(
+               QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+            != 0)
         message = u"Could not replace %1."_s.arg(QDir::toNativeSeparators(target.absoluteFilePath()));
     if (!message.isEmpty())
         return fail(message);
@@ -431,16 +435,24 @@ RecordSet Database::read(
     return result;
 }
 
+// A table's columns are read again only when the schema has changed since (through any connection:
+// the engine counts every change in schema_version), which costs far less than reading them.
 Database::TableShape Database::shape(const QString &table)
 {
+    const qint64 version = read(u"PRAGMA schema_version"_s, {}, {}, {}).field(0).integerValue();
+    if (const auto known = m_shapes.constFind(table); known != m_shapes.cend() && known->schemaVersion == version)
+        return *known;
     TableShape result;
-    const RecordSet info = query(u"SELECT name, type FROM pragma_table_info(?)"_s, { table });
+    result.schemaVersion = version;
+    const RecordSet info = read(u"SELECT name, type FROM pragma_table_info(?)"_s, { table }, {}, {});
     for (RecordSet column = info; !column.atEnd(); column.next()) {
         const QString name = column.field(0).stringValue();
         result.columns << name;
         if (convertsText(column.field(1).stringValue()))
             result.numericColumns.insert(name.toLower());
     }
+    if (!result.columns.isEmpty())
+        m_shapes.insert(table, result);
     return result;
 }
 
@@ -463,7 +475,8 @@ RecordSet Database::select(const QString &table, QStringList columns, const QStr
 
 RecordSet Database::tables()
 {
-    return query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s);
+    return read(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s, {},
+        {}, {});
 }
 
 RecordSet Database::selectAll(const QString &table, const QStringList &columns)
@@ -489,6 +502,34 @@ bool Database::insertRecord(const QString &table, const QVariantMap &values)
     }
     const QString marks = QStringList(bound.size(), u"?"_s).join(u", ");
     return execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound);
+}
+
+bool Database::updateWhere(
+    const QString &table, const QString &matchColumn, const QVariant &value, const QVariantMap &values)
+{
+    const QSqlDatabase db = openedConnection(m_connection);
+    if (!db.isValid())
+        return fail(NotConnected);
+    if (values.isEmpty())
+        return fail(u"No values to write."_s);
+    const QSet<QString> numeric = shape(table).numericColumns;
+    QStringList assignments;
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        assignments << quoted(it.key()) + u" = ?"_s;
+        bound << storable(it.value(), numeric.contains(it.key().toLower()));
+    }
+    bound << value;
+    // The first matching row, as selectWhere would find it.
+    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 = ? LIMIT 1)"_s.arg(
+        quoted(table), assignments.join(u", "), column(table, matchColumn));
+    QSqlQuery query(db);
+    if (!run(query, sql, bound, &m_errorMessage))
+        return false;
+    if (query.numRowsAffected() < 1)
+        return fail(u"The record no longer exists."_s);
+    m_errorMessage.clear();
+    return true;
 }
 
 // Transactions are savepoints, so a change that groups its own statements (a new category, a

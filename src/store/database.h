@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -113,6 +114,9 @@ public:
     // Inserts one row; columns not named stay NULL. Here and in RecordSet::update every value is
     // stored so that it reads back unchanged, whatever type its column declares.
     bool insertRecord(const QString &table, const QVariantMap &values);
+    // Writes the given column values into the first row whose column equals the value (bound), in
+    // one statement; false when there is no such row.
+    bool updateWhere(const QString &table, const QString &column, const QVariant &value, const QVariantMap &values);
 
     // Changes are written as each statement completes; transaction() groups several into one
     // write, which commit() ends (commit() without an open transaction has nothing to do).
@@ -140,6 +144,7 @@ private:
     struct TableShape {
         QStringList columns;
         QSet<QString> numericColumns; // lower case: columns that would turn texts into numbers
+        qint64 schemaVersion = -1; // the engine's schema_version when the columns were read
     };
 
     TableShape shape(const QString &table);
@@ -154,4 +159,5 @@ private:
     QString m_file;
     QString m_errorMessage;
     int m_transactionDepth = 0;
+    QHash<QString, TableShape> m_shapes; // by table name, as last read by shape()
 };

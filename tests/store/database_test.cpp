@@ -267,6 +267,44 @@ TEST(Database, EachObjectHasItsOwnConnection)
     EXPECT_FALSE(kept.deleteRecord());
 }
 
+TEST(Database, UpdateWhereChangesTheFirstMatchingRowInPlace)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (h VarChar, n Integer, x VarChar)"_s));
+    for (const char *x : { "first", "second" })
+        ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"h"_s, u"007"_s }, { u"x"_s, QString::fromLatin1(x) } }));
+
+    ASSERT_TRUE(temp.db.updateWhere(u"t"_s, u"h"_s, u"007"_s, { { u"n"_s, u"0042"_s } }))
+        << temp.db.errorMessage().toStdString();
+    RecordSet rows = temp.db.selectAll(u"t"_s);
+    EXPECT_EQ(rows.field(u"n"_s).stringValue(), u"0042"_s) << "a text stays a text in a numeric column";
+    rows.next();
+    EXPECT_TRUE(rows.field(u"n"_s).isNull()) << "only the first match changes";
+
+    EXPECT_FALSE(temp.db.updateWhere(u"t"_s, u"h"_s, u"gone"_s, { { u"n"_s, 1 } }));
+    EXPECT_FALSE(temp.db.errorMessage().isEmpty());
+    EXPECT_FALSE(temp.db.updateWhere(u"t"_s, u"nope"_s, u"007"_s, { { u"n"_s, 1 } })) << "an unknown column";
+}
+
+TEST(Database, ColumnsChangedByAnotherConnectionAreSeen)
+{
+    // Table columns are remembered between statements; a change made elsewhere must still show.
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a VarChar)"_s));
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, u"one"_s } }));
+    ASSERT_EQ(temp.db.selectAll(u"t"_s).fieldCount(), 1);
+
+    Database other;
+    other.setFile(temp.db.file());
+    ASSERT_TRUE(other.connect());
+    ASSERT_TRUE(other.execute(u"ALTER TABLE t ADD COLUMN n Integer"_s));
+    EXPECT_EQ(temp.db.selectAll(u"t"_s).fieldCount(), 2);
+    ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, u"two"_s }, { u"n"_s, u"08"_s } }));
+    EXPECT_EQ(temp.db.selectWhere(u"t"_s, u"a"_s, u"two"_s).field(u"n"_s).stringValue(), u"08"_s);
+}
+
 TEST(Database, AnOlderFileGetsTheHandleIndexOnConnect)
 {
     QTemporaryDir dir;

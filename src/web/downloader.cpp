@@ -88,16 +88,14 @@ void Downloader::HTTPMain_Failed(HttpRequest *request)
 bool Downloader::writePage(int row, const QString &base)
 {
     const DroppedRow &dropped = m_dropped.at(row);
-    RecordSet record = m_database.selectWhere(dropped.category, u"fHandle"_s, dropped.handle);
-    // The bookmark may have been deleted while its page was on the way.
-    if (record.atEnd())
-        return false;
-    const bool updated = record.update({
-        { u"fTitle"_s, m_tags.Title.at(row) },
-        { u"fKeywords"_s, m_tags.Keywords.at(row) },
-        { u"fDescription"_s, m_tags.Description.at(row) },
-        { u"fDomain"_s, base },
-    });
+    // False too when the bookmark was deleted while its page was on the way.
+    const bool updated = m_database.updateWhere(dropped.category, u"fHandle"_s, dropped.handle,
+        {
+            { u"fTitle"_s, m_tags.Title.at(row) },
+            { u"fKeywords"_s, m_tags.Keywords.at(row) },
+            { u"fDescription"_s, m_tags.Description.at(row) },
+            { u"fDomain"_s, base },
+        });
     m_database.commit();
     return updated;
 }

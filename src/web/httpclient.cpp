@@ -99,6 +99,9 @@ void HttpRequest::start()
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
     request.setRawHeader("Accept", "*/*");
     request.setRawHeader("Accept-Language", "en");
+    // Bookmarks are mostly on different sites: a connection kept open for a later request to the
+    // same host would rarely be used again, and idle ones would pile up past the bound.
+    request.setRawHeader("Connection", "close");
 
     m_body.clear();
     m_reply = m_client->m_manager.get(request);

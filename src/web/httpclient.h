@@ -99,7 +99,7 @@ public:
         int timeoutMs = 30'000; // for one transfer, from its start to its last byte
         qint64 pageBodyLimit = 2 << 20; // bytes of a page that are read; the rest is not fetched
         qint64 iconBodyLimit = 1 << 20;
-        int maxParallel = 8;
+        int maxParallel = 32;
         int maxRedirects = 10; // per request, so per bookmark
     };
 

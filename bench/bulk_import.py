@@ -340,7 +340,8 @@ def server_sockets(pid, port):
 
 
 def run_measured(home, args, port):
-    """Runs pellux-cli; returns (seconds, peak memory in KiB, most server sockets open at once, stdout)."""
+    """Runs pellux-cli; returns (seconds, its CPU seconds, peak memory in KiB, most server sockets open at
+    once, stdout)."""
     out = tempfile.TemporaryFile()
     errors = tempfile.TemporaryFile()
     start = time.monotonic()
@@ -358,7 +359,7 @@ def run_measured(home, args, port):
     errors.seek(0)
     if process.returncode != 0:
         raise RuntimeError("pellux-cli failed: " + errors.read().decode(errors="replace"))
-    return seconds, usage.ru_maxrss, most, out.read().decode()
+    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, out.read().decode()
 
 
 def bench_import(count, cli, keep):
@@ -377,7 +378,8 @@ def bench_import(count, cli, keep):
         sites.start()
         try:
             home = Home(os.path.join(folder, "home"), cli)
-            seconds, peak, sockets, output = run_measured(home, ["import-safari", safari], sites.port)
+            load = os.getloadavg()[0]
+            seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], sites.port)
         finally:
             sites.stop()
         summary = output.strip().splitlines()[-1]
@@ -387,6 +389,8 @@ def bench_import(count, cli, keep):
             f"import N={count}: {seconds:.2f} s, {count / seconds:.0f} bookmarks/s, peak memory {peak / 1024:.1f} MiB, "
             f"at most {sockets} sockets open to the sites"
         )
+        # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
+        print(f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), load before {load:.1f}")
         for problem in problems[:10]:
             print("  " + problem)
         if problems:

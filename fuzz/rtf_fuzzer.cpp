@@ -6,6 +6,7 @@
 #include "rtf/rtfrunfield.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -22,5 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parser.Parse(stream, &field);
     RtfRunField copy;
     field.Export(copy);
+    // The replay carries the text and every style the field can show.
+    if (copy.runs() != field.runs())
+        std::abort();
     return 0;
 }

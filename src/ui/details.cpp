@@ -73,6 +73,12 @@ QFrame *separator(const QRect &rect, QWidget *parent)
     return line;
 }
 
+// The text of a field with several lines, its line breaks as the system writes them: CR.
+QString fieldText(const QPlainTextEdit *field)
+{
+    return field->toPlainText().replace(u'\n', u'\r');
+}
+
 QPlainTextEdit *textField(const QRect &rect, QWidget *parent)
 {
     auto *field = new QPlainTextEdit(parent);
@@ -362,12 +368,13 @@ void Details::ToolRelay(int index)
 
 void Details::PushButton1_Action()
 {
-    if (m_address->toPlainText().isEmpty()) {
+    const QString address = fieldText(m_address);
+    if (address.isEmpty()) {
         Additions::Alert(u"Address cannot be left empty."_s);
         return;
     }
     if (windowTitle().compare(EditTitle, Qt::CaseInsensitive) != 0)
         return;
-    m_main.SaveMark(m_title->text(), m_address->toPlainText(), m_note->toPlainText());
+    m_main.SaveMark(m_title->text(), address, fieldText(m_note));
     accept();
 }

@@ -158,7 +158,7 @@ void DropIntake::runSlice()
     m_inSlice = true;
     QElapsedTimer slice;
     slice.start();
-    while (!m_queue.isEmpty() && slice.elapsed() < SliceMs) {
+    for (int n = 0; n < SliceItems && !m_queue.isEmpty() && slice.elapsed() < SliceMs; ++n) {
         take(m_queue.dequeue());
         ++m_taken;
     }

@@ -55,8 +55,10 @@ class DropIntake : public QObject {
 public:
     using Download = std::function<void(const QString &address, const QString &table)>;
 
-    // Time one slice may take before the event loop gets its turn.
+    // A slice ends after this time or this many items, whichever comes first, so that the event
+    // loop gets its turn.
     static constexpr int SliceMs = 15;
+    static constexpr int SliceItems = 100;
 
     explicit DropIntake(Download download, QObject *parent = nullptr);
 

@@ -879,18 +879,19 @@ void Main::dropOnBookmarks(const QMimeData *data)
 
 void Main::GetDropped(const QList<DroppedItem> &items)
 {
-    if (!m_processing) {
+    // A sheet closed earlier may still wait for its deletion: a new drop gets a new one.
+    if (!processing()) {
         m_processing = new Processing(this);
         connect(m_processing, &Processing::stopRequested, &m_intake, &DropIntake::stop);
+        m_processing->open();
+        m_processing->repaint();
     }
-    m_processing->open();
-    m_processing->repaint();
     m_intake.add(items, GetCategory());
 }
 
 Processing *Main::processing() const
 {
-    return m_processing;
+    return m_processing && m_processing->isVisible() ? m_processing.data() : nullptr;
 }
 
 void Main::intakeFinished()
@@ -964,12 +965,13 @@ void Main::showSettingsColors() { }
 
 Details *Main::details() const
 {
-    return m_details;
+    return m_details && m_details->isVisible() ? m_details.data() : nullptr;
 }
 
 void Main::showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow)
 {
-    if (!m_details) {
+    // A window closed earlier may still wait for its deletion: the next one is a new window.
+    if (!Main::details()) {
         m_details = new Details(*this);
         connect(m_details, &Details::faviconPreferencesRequested, this, &Main::faviconPreferencesRequested);
     }

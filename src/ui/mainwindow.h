@@ -100,7 +100,7 @@ public:
     CategoryList &categories() { return m_categories; }
     Retrieval &retrieval() { return m_retrieval; }
     DropIntake &intake() { return m_intake; }
-    // The details window and the Processing sheet while they are open.
+    // The details window and the Processing sheet while they are on show.
     Details *details() const;
     Processing *processing() const;
     BookmarkStore &bookmarks() { return m_bookmarks; }

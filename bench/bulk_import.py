@@ -438,7 +438,9 @@ def fill(home, categories, per_category):
             f"1, 1, randomblob(300), randomblob(120) FROM n;"
         )
     statements.append("COMMIT;")
-    subprocess.run(["sqlite3", home.database], input="\n".join(statements), text=True, check=True)
+    subprocess.run(
+        ["sqlite3", home.database], input="\n".join(statements), text=True, check=True, stdout=subprocess.DEVNULL
+    )
 
 
 def time_runs(home, args, runs):
@@ -485,7 +487,7 @@ def bench_listing(build):
     times = {}
     for entry in json.loads(result.stdout)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            times[entry["run_name"]] = entry["real_time"]
+            times[entry["run_name"].split("/")[0]] = entry["real_time"]
     first, cached = times["BM_FirstListing"], times["BM_CachedListing"]
     print(
         f"listing: 20,000 rows, median of 3: first {first:.1f} ms, with cached icons {cached:.1f} ms, "

@@ -8,23 +8,23 @@ using namespace Qt::Literals::StringLiterals;
 namespace BookmarkColumns {
 namespace {
 
-enum Column { Domain, Address, Visits, Description, Keywords, Notes, Category = 12 };
+    enum Column { Domain, Address, Visits, Description, Keywords, Notes, Category = 12 };
 
-const QString ColumnsKey = u"Columns"_s;
+    const QString ColumnsKey = u"Columns"_s;
 
-plistDict *columnsNode(plistDict *windows, bool create)
-{
-    if (!windows)
-        return nullptr;
-    if (windows->Exists(ColumnsKey) && windows->GetType(ColumnsKey).compare(u"dict"_s, Qt::CaseInsensitive) != 0) {
-        if (!create)
+    plistDict *columnsNode(plistDict *windows, bool create)
+    {
+        if (!windows)
             return nullptr;
-        windows->Remove(ColumnsKey);
+        if (windows->Exists(ColumnsKey) && windows->GetType(ColumnsKey).compare(u"dict"_s, Qt::CaseInsensitive) != 0) {
+            if (!create)
+                return nullptr;
+            windows->Remove(ColumnsKey);
+        }
+        if (!create && !windows->Exists(ColumnsKey))
+            return nullptr;
+        return windows->child(ColumnsKey);
     }
-    if (!create && !windows->Exists(ColumnsKey))
-        return nullptr;
-    return windows->child(ColumnsKey);
-}
 
 } // namespace
 

@@ -43,41 +43,41 @@ QString droppedText(const QList<DroppedItem> &items)
 namespace Shortcut {
 namespace {
 
-// Reads at most ReadLimit bytes; empty for a directory or a file that cannot be opened.
-std::optional<QByteArray> readPrefix(const QString &path, bool *complete)
-{
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(ReadLimit);
-    *complete = file.atEnd();
-    return bytes;
-}
+    // Reads at most ReadLimit bytes; empty for a directory or a file that cannot be opened.
+    std::optional<QByteArray> readPrefix(const QString &path, bool *complete)
+    {
+        QFile file(path);
+        if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.read(ReadLimit);
+        *complete = file.atEnd();
+        return bytes;
+    }
 
-// An internet location is a property list whose "URL" string is the address. It is read from a
-// private copy, so that reading never writes beside the user's file (a binary list is converted
-// through a copy next to the file it reads).
-std::optional<QString> inetlocAddress(const QString &path)
-{
-    bool complete = false;
-    const std::optional<QByteArray> bytes = readPrefix(path, &complete);
-    QTemporaryDir scratch;
-    if (!bytes || !complete || !scratch.isValid())
-        return std::nullopt;
-    const QString copy = scratch.filePath(u"location.plist"_s);
-    QFile out(copy);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
-        return std::nullopt;
-    out.close();
+    // An internet location is a property list whose "URL" string is the address. It is read from a
+    // private copy, so that reading never writes beside the user's file (a binary list is converted
+    // through a copy next to the file it reads).
+    std::optional<QString> inetlocAddress(const QString &path)
+    {
+        bool complete = false;
+        const std::optional<QByteArray> bytes = readPrefix(path, &complete);
+        QTemporaryDir scratch;
+        if (!bytes || !complete || !scratch.isValid())
+            return std::nullopt;
+        const QString copy = scratch.filePath(u"location.plist"_s);
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
+            return std::nullopt;
+        out.close();
 
-    plist document(copy);
-    if (document.error || !document.root)
-        return std::nullopt;
-    if (document.root->GetType(u"URL"_s).compare(u"string"_s, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    const QString address = document.root->GetString(u"URL"_s).trimmed();
-    return address.isEmpty() ? std::nullopt : std::optional(address);
-}
+        plist document(copy);
+        if (document.error || !document.root)
+            return std::nullopt;
+        if (document.root->GetType(u"URL"_s).compare(u"string"_s, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        const QString address = document.root->GetString(u"URL"_s).trimmed();
+        return address.isEmpty() ? std::nullopt : std::optional(address);
+    }
 
 } // namespace
 

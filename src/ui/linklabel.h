@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QLabel>
 
-// An underlined caption in the interface font at 11 pixels that acts as a link: it reports the press, and the release of every press
-// made on it with whether the pointer was then strictly inside its bounds.
+// An underlined caption in the interface font at 11 pixels that acts as a link: it reports the press, and the release
+// of every press made on it with whether the pointer was then strictly inside its bounds.
 class LinkLabel : public QLabel {
     Q_OBJECT
 

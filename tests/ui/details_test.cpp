@@ -267,8 +267,8 @@ TEST_F(DetailsTest, ToolsStandAtTheBottomLeftWithPressedAndDisabledLooks)
     EXPECT_TRUE(near(pixel(details.toolbar(2), nextAt), forward.red(), forward.green(), forward.blue()));
     QTest::mousePress(details.toolbar(2), Qt::LeftButton, {}, QPoint(5, 5));
     const double kept = 1 - 85.0 / 255.0;
-    EXPECT_TRUE(near(pixel(details.toolbar(2), nextAt), forward.red() * kept, forward.green() * kept,
-        forward.blue() * kept));
+    EXPECT_TRUE(
+        near(pixel(details.toolbar(2), nextAt), forward.red() * kept, forward.green() * kept, forward.blue() * kept));
 }
 
 } // namespace

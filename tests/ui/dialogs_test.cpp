@@ -204,7 +204,8 @@ TEST_F(DialogsTest, ColumnsChoiceIsShownStoredAndKept)
     for (int k = 0; k < list->columnCount(); ++k)
         cells.append(list->topLevelItem(0)->text(k));
     EXPECT_EQ(cells,
-        QStringList({ u"a"_s, u"http://a.example/"_s, u"http://a.example/page"_s, u"A note"_s, u"Sites"_s, QString() }));
+        QStringList(
+            { u"a"_s, u"http://a.example/"_s, u"http://a.example/page"_s, u"A note"_s, u"Sites"_s, QString() }));
 
     // Kept in the settings document, and shown by the next window and the next sheet.
     plistDict *stored = m_state.prefs().root->child(u"Windows"_s)->child(u"Columns"_s);
@@ -250,7 +251,8 @@ TEST_F(DialogsTest, FirstUseOffersTheSetupOrTheDefaults)
     Main &window = open();
     QSignalSpy setup(&window, &Main::initialSetupRequested);
     QSignalSpy defaults(&window, &Main::defaultsChosen);
-    for (const auto &[button, wanted] : { std::pair(u"PushButton1"_s, &setup), std::pair(u"PushButton2"_s, &defaults) }) {
+    for (const auto &[button, wanted] :
+        { std::pair(u"PushButton1"_s, &setup), std::pair(u"PushButton2"_s, &defaults) }) {
         SCOPED_TRACE(button.toStdString());
         window.showFirstUse();
         FirstUse *welcome = sheet<FirstUse>();
@@ -258,8 +260,9 @@ TEST_F(DialogsTest, FirstUseOffersTheSetupOrTheDefaults)
         EXPECT_EQ(welcome->size(), FirstUse::Size);
         EXPECT_EQ(welcome->findChild<QLabel *>(u"StaticText1"_s)->text(), u"Welcome to Pellux Pro"_s);
         EXPECT_TRUE(welcome->findChild<QLabel *>(u"StaticText1"_s)->font().bold());
-        EXPECT_TRUE(welcome->findChild<QLabel *>(u"StaticText2"_s)->text().startsWith(
-            u"It appears that you are a first time user.\n"_s));
+        EXPECT_TRUE(welcome->findChild<QLabel *>(u"StaticText2"_s)
+                        ->text()
+                        .startsWith(u"It appears that you are a first time user.\n"_s));
         click(welcome, button);
         EXPECT_EQ(sheet<FirstUse>(), nullptr);
         EXPECT_EQ(wanted->size(), 1);

@@ -98,12 +98,15 @@ TEST(Shortcut, ReadsTheAddressOfUrlAndInetlocFiles)
         { "no-address.url", "[InternetShortcut]\r\nIconIndex=0\r\n", std::nullopt },
         { "empty-address.url", "[InternetShortcut]\r\nURL=\r\n", std::nullopt },
         { "short.url", "URL", std::nullopt },
-        { "location.inetloc", inetloc(u"https://inetloc.example/page?a=1&b=2"_s), u"https://inetloc.example/page?a=1&b=2"_s },
+        { "location.inetloc", inetloc(u"https://inetloc.example/page?a=1&b=2"_s),
+            u"https://inetloc.example/page?a=1&b=2"_s },
         { "binary.inetloc", binaryInetloc("https://binary.example/"), u"https://binary.example/"_s },
-        { "no-url.inetloc", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>Other</key>\n"
-                            "<string>x</string>\n</dict>\n</plist>\n",
+        { "no-url.inetloc",
+            "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>Other</key>\n"
+            "<string>x</string>\n</dict>\n</plist>\n",
             std::nullopt },
-        { "number.inetloc", "<plist version=\"1.0\">\n<dict>\n<key>URL</key>\n<integer>7</integer>\n</dict>\n</plist>\n",
+        { "number.inetloc",
+            "<plist version=\"1.0\">\n<dict>\n<key>URL</key>\n<integer>7</integer>\n</dict>\n</plist>\n",
             std::nullopt },
         { "garbage.inetloc", "not a property list at all", std::nullopt },
         { "page.html", "URL=http://not.a.shortcut/", std::nullopt },
@@ -116,8 +119,8 @@ TEST(Shortcut, ReadsTheAddressOfUrlAndInetlocFiles)
     MessageSink sink;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name))
-                                              : writeFile(dir, QLatin1String(c.name), c.bytes);
+        const QString path
+            = c.bytes.isNull() ? dir.filePath(QLatin1String(c.name)) : writeFile(dir, QLatin1String(c.name), c.bytes);
         EXPECT_EQ(Shortcut::address(path), c.address);
     }
     // Reading a binary list wrote nothing beside it.
@@ -220,7 +223,8 @@ TEST_F(IntakeTest, DropsFailingTheAddressCheckOrOnCategoriesAddNothing)
 {
     addCategory(u"Only"_s, {});
     Main &window = open();
-    for (const QString &text : { u"no-dot-here"_s, u"http://a.example/ b"_s, u"http://a.example/\rhttp://b.example/"_s }) {
+    for (const QString &text :
+        { u"no-dot-here"_s, u"http://a.example/ b"_s, u"http://a.example/\rhttp://b.example/"_s }) {
         SCOPED_TRACE(text.toStdString());
         dropText(text);
         EXPECT_EQ(window.processing(), nullptr);
@@ -258,7 +262,8 @@ TEST_F(IntakeTest, DroppedFilesAddTheirAddressesAndAnInetlocNoLongerStopsTheRest
     waitForIntake();
 
     EXPECT_EQ(addresses(u"Files"_s),
-        QStringList({ address(u"/first"_s), address(u"/place?a=1&b=2"_s), address(u"/last"_s), address(u"/dragged"_s) }));
+        QStringList(
+            { address(u"/first"_s), address(u"/place?a=1&b=2"_s), address(u"/last"_s), address(u"/dragged"_s) }));
     EXPECT_TRUE(m_sink.messages().isEmpty());
 }
 

@@ -124,8 +124,11 @@ QList<SearchHit> BookmarkSearch::find(const QString &text)
         matchers.append(QByteArrayMatcher(word.toUtf8()));
     QList<SearchHit> hits;
     for (const QString &table : std::as_const(m_tables)) {
+        const auto rows = m_rows.constFind(table);
+        if (rows == m_rows.cend())
+            continue;
         QList<qint64> found;
-        for (const auto &[rowid, folded] : m_rows.value(table)) {
+        for (const auto &[rowid, folded] : *rows) {
             const bool all = std::all_of(matchers.cbegin(), matchers.cend(),
                 [&folded](const QByteArrayMatcher &matcher) { return matcher.indexIn(folded) >= 0; });
             if (all)
@@ -258,7 +261,8 @@ void BookmarkSearch::syncTables()
     for (const QString &table : std::as_const(tables)) {
         const qint64 count
             = m_db.query(u"SELECT count(*) FROM %1"_s.arg(Database::quoted(table))).field(0).integerValue();
-        if (!m_tables.contains(table) || count != qint64(m_rows.value(table).size())) {
+        const auto rows = m_rows.constFind(table);
+        if (!m_tables.contains(table) || rows == m_rows.cend() || count != qint64(rows->size())) {
             follow(table);
             m_changed.remove(table);
             readTable(table);

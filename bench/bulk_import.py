@@ -32,6 +32,7 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NGINX = shutil.which("nginx") or "/usr/sbin/nginx"
 COLLECTION = "BookmarksBar"
+CLIENT_BOUND = 32  # HttpClient::Options::maxParallel
 
 # ---------------------------------------------------------------- favicons
 
@@ -395,7 +396,9 @@ def bench_import(count, cli, keep):
             print("  " + problem)
         if problems:
             print(f"import: {len(problems)} bookmarks did not reach their title and icon step")
-        return not problems
+        if sockets > CLIENT_BOUND:
+            print(f"import: more sockets open than the client's bound of {CLIENT_BOUND}")
+        return not problems and sockets <= CLIENT_BOUND
     finally:
         if keep:
             print(f"import: kept {folder}")

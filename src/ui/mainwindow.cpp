@@ -17,6 +17,7 @@
 #include "ui/processing.h"
 #include "ui/resources.h"
 #include "ui/searchfield.h"
+#include "ui/settingswindow.h"
 #include "ui/tabstrip.h"
 #include "ui/toolbutton.h"
 #include "web/basepath.h"
@@ -801,7 +802,8 @@ void Main::closeEvent(QCloseEvent *event)
         return;
     }
     storeFrame();
-    m_prefs.Save();
+    if (m_savesSettings)
+        m_prefs.Save();
     m_closing = true;
     event->ignore();
     auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
@@ -959,9 +961,15 @@ void Main::applyColumns()
     m_bookmarkList->setHeaderLabels(headings);
 }
 
-void Main::showSettings(int) { }
+void Main::showSettings(int tab)
+{
+    Settings::Show(tab == Settings::About ? Settings::Route::About : Settings::Route::Options);
+}
 
-void Main::showSettingsColors() { }
+void Main::showSettingsColors()
+{
+    Settings::Show(Settings::Route::Colors);
+}
 
 Details *Main::details() const
 {

@@ -91,6 +91,9 @@ public:
 
     // The welcome sheet of a first run.
     void showFirstUse();
+    // Whether closing writes the settings file; not when the file that was read was no property
+    // list, so that whatever the user keeps there survives.
+    void setSavesSettings(bool saves) { m_savesSettings = saves; }
 
     // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
     // shown at once.
@@ -171,6 +174,7 @@ private:
     CategoryList m_categories;
     BookmarkStore m_bookmarks;
     Retrieval m_retrieval;
+    bool m_savesSettings = true;
     RefreshCoalescer m_refresh; // merges the rebuilds that finished downloads ask for
     DropIntake m_intake;
     UrlOpener m_openUrl;

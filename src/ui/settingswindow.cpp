@@ -202,6 +202,11 @@ Settings &Settings::instance()
     return *window;
 }
 
+Settings *Settings::current()
+{
+    return openWindow();
+}
+
 Settings &Settings::Show(Route route)
 {
     Settings &window = instance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/safariimport.h"
+#include "ui/collectionchooser.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class Collections;
 class PagePanel;
 class QComboBox;
 class QLineEdit;
@@ -56,6 +56,8 @@ public:
     static void setLinks(Links links);
     // The open window, made on first use.
     static Settings &instance();
+    // The open window, or none.
+    static Settings *current();
     // Brings the one window up as the route asks.
     static Settings &Show(Route route);
 

@@ -43,9 +43,11 @@ void Faviconer::Faviconer_PageReceived(HttpRequest *request, const HttpResponse 
     const DroppedRow &row = m_downloader.Dropped().at(tag);
     bool custom = false;
     const MaskedPicture picture = storedPicture(IconSet(response.body), &custom);
-    // A row deleted while its icon was on the way is skipped.
+    // A row deleted while its icon was on the way is skipped; its road ends all the same.
     if (m_store.storeIcon(row.category, row.handle, picture.imagePng(), picture.maskPng(), custom))
         emit iconStored(tag);
+    else
+        emit iconFailed(tag);
 }
 
 void Faviconer::Faviconer_Failed(HttpRequest *request)

@@ -207,13 +207,9 @@ TEST_F(FaviconerTest, SkipsARowDeletedWhileItsIconWasOnTheWay)
     m_server.route("/favicon.ico", { .body = corpusFile(u"trac.ico"_s), .delayMs = 200 });
     QObject::connect(&m_downloader, &Downloader::pageHandled,
         [this](int tag) { EXPECT_EQ(m_store.DeleteMark(m_table, { m_downloader.Dropped().at(tag).handle }), 1); });
-    const int tag = m_downloader.Download(m_server.url(u"/page"_s), m_table);
-    // The icon's answer has been handled once its request is gone.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return m_server.requestCount("/favicon.ico") == 1 && m_faviconer.findChildren<HttpRequest *>().isEmpty();
-        },
-        10'000));
-    EXPECT_FALSE(m_ended.contains(tag));
+    // The icon step still ends, as a failure, so that whoever waits for the bookmark is not left waiting.
+    const int tag = download();
+    EXPECT_TRUE(m_failed.contains(tag));
+    EXPECT_EQ(m_server.requestCount("/favicon.ico"), 1);
     EXPECT_FALSE(stored(tag).exists);
 }

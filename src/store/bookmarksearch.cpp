@@ -130,7 +130,7 @@ QList<SearchHit> BookmarkSearch::find(const QString &text)
         QList<qint64> found;
         for (const auto &[rowid, folded] : *rows) {
             const bool all = std::all_of(matchers.cbegin(), matchers.cend(),
-                [&folded](const QByteArrayMatcher &matcher) { return matcher.indexIn(folded) >= 0; });
+                [&text = folded](const QByteArrayMatcher &matcher) { return matcher.indexIn(text) >= 0; });
             if (all)
                 found.append(rowid);
         }

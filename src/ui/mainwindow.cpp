@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,8 +222,10 @@ void keepOnScreen(QWidget *window)
 Main::Main(plist &prefs, Database &db, QWidget *parent)
     : QMainWindow(parent)
     , m_prefs(prefs)
+    , m_db(db)
+    , m_genericIcon(Additions::DrawMe(Resources::picture(Resources::BookmarkIcon), 16))
     , m_categories(db)
-    , m_bookmarks(db, Additions::DrawMe(Resources::picture(Resources::BookmarkIcon), 16))
+    , m_bookmarks(db, m_genericIcon)
     , m_retrieval(db, m_bookmarks)
     , m_refresh([this] { DebriefList(); })
     , m_intake([this](const QString &address, const QString &table) { Download(address, table); })
@@ -385,7 +389,7 @@ void Main::buildMenus()
     about->setMenuRole(QAction::AboutRole);
     file->addSeparator();
     file->addAction(u"New Bookmark"_s, QKeySequence::New, this, &Main::showNewBookmarkSheet);
-    file->addAction(u"Backup"_s);
+    file->addAction(u"Backup"_s, this, &Main::backupDatabase);
     QAction *quit = file->addAction(
         u"Quit"_s, standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), qApp, &QApplication::closeAllWindows);
     quit->setMenuRole(QAction::QuitRole);
@@ -407,8 +411,8 @@ void Main::buildMenus()
 
     QMenu *bookmarks = bar->addMenu(u"&Bookmarks"_s);
     QMenu *exportMenu = bookmarks->addMenu(u"Export Bookmarks"_s);
-    exportMenu->addAction(u"As HTML"_s);
-    exportMenu->addAction(u"As Text File"_s);
+    exportMenu->addAction(u"As HTML"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Html); });
+    exportMenu->addAction(u"As Text File"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Csv); });
 
     bar->addMenu(u"&Help"_s);
 
@@ -426,6 +430,8 @@ void Main::OpenRoutine()
     DebriefList();
     SetDropEntry();
     m_searchField->setScopes(TabCaptions);
+    connect(m_searchField, &QLineEdit::textChanged, this, &Main::searchBookmarks);
+    connect(m_searchField, &SearchField::scopeChosen, this, [this] { searchBookmarks(m_searchField->text()); });
     m_categories.select(0);
     selectRow(m_categoryList, m_categories.selected());
 }
@@ -598,6 +604,10 @@ void Main::rebuildBookmarkList()
     const int remembered = firstSelectedRow(m_bookmarkList);
     m_listedTable = m_categories.listedTable();
     m_bookmarkList->clear();
+    if (isSearching()) {
+        listSearchResults();
+        return;
+    }
     // Without categories the list is emptied, so no rows of a dropped table stay on show.
     if (m_categories.count() == 0)
         return;
@@ -618,6 +628,58 @@ void Main::rebuildBookmarkList()
             item->setText(k + 1, BookmarkColumns::cellText(columns[k], bookmark, m_listedTable));
     }
     selectRow(m_bookmarkList, remembered);
+}
+
+void Main::listSearchResults()
+{
+    m_bookmarkList->setColumnCount(3);
+    m_bookmarkList->setHeaderLabels({ u"Title"_s, u"Category"_s, u"Domain"_s });
+    for (const SearchHit &hit : m_search->find(m_searchText)) {
+        auto *item = new QTreeWidgetItem(m_bookmarkList, { hit.details.title, hit.category, hit.details.domain });
+        const MaskedPicture icon = m_bookmarks.storedIcon(hit.category, hit.details.handle);
+        item->setData(0, Qt::DecorationRole, (icon.isNull() ? m_genericIcon : icon).composed());
+        item->setData(0, Qt::UserRole, hit.details.handle);
+    }
+}
+
+void Main::searchBookmarks(const QString &text)
+{
+    const bool bookmarksScope = m_searchField->checkedScope() == TabCaptions.first();
+    const QString searched = bookmarksScope && !BookmarkSearch::words(text).isEmpty() ? text : QString();
+    if (searched == m_searchText)
+        return;
+    if (!searched.isEmpty() && !m_search)
+        m_search = std::make_unique<BookmarkSearch>(m_db);
+    if (searched.isEmpty())
+        applyColumns();
+    m_searchText = searched;
+    DebriefList();
+}
+
+QString Main::askForSaveFile(const QString &caption, const QString &filter)
+{
+    if (chooseSaveFile)
+        return chooseSaveFile(caption, filter);
+    return QFileDialog::getSaveFileName(this, caption, QDir::homePath(), filter);
+}
+
+void Main::exportBookmarks(BookmarkExport::Format format)
+{
+    const bool html = format == BookmarkExport::Format::Html;
+    const QString path = askForSaveFile(u"Export Bookmarks"_s,
+                                        html ? u"Bookmark files (*.html *.htm)"_s : u"Comma-separated values (*.csv)"_s);
+    if (path.isEmpty())
+        return;
+    BookmarkExport exporter(m_db);
+    if (!exporter.save(format, path))
+        Additions::Alert(exporter.errorMessage());
+}
+
+void Main::backupDatabase()
+{
+    const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s);
+    if (!path.isEmpty() && !m_db.backup(path))
+        Additions::Alert(m_db.errorMessage());
 }
 
 QStringList Main::selectedHandles() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/bookmarkexport.h"
+#include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/maskedpicture.h"
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class AnchoredArea;
 class Canvas;
@@ -95,6 +98,17 @@ public:
     // list, so that whatever the user keeps there survives.
     void setSavesSettings(bool saves) { m_savesSettings = saves; }
 
+    // The search field: with words in scope "Bookmarks", the list shows the matching bookmarks of
+    // every category with their category; without, the listed category again.
+    void searchBookmarks(const QString &text);
+    bool isSearching() const { return !m_searchText.isEmpty(); }
+    // "Export Bookmarks" and "Backup": write the file the user names; problems reach Alert.
+    void exportBookmarks(BookmarkExport::Format format);
+    void backupDatabase();
+    // Asks where to save a file (caption, file-type filter); an empty answer gives up. Tests
+    // answer here instead of a file dialog.
+    std::function<QString(const QString &, const QString &)> chooseSaveFile;
+
     // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
     // shown at once.
     const QList<bool> &shownColumns() const { return m_shownColumns; }
@@ -155,6 +169,8 @@ private:
     void buildToolbar();
     void buildMenus();
     void OpenRoutine();
+    void listSearchResults();
+    QString askForSaveFile(const QString &caption, const QString &filter);
     void setUpTools();
     void rebuildBookmarkList();
     void setMainActive(bool active);
@@ -171,10 +187,14 @@ private:
     void intakeFinished();
 
     plist &m_prefs;
+    Database &m_db;
+    MaskedPicture m_genericIcon;
     CategoryList m_categories;
     BookmarkStore m_bookmarks;
     Retrieval m_retrieval;
     bool m_savesSettings = true;
+    std::unique_ptr<BookmarkSearch> m_search;
+    QString m_searchText;
     RefreshCoalescer m_refresh; // merges the rebuilds that finished downloads ask for
     DropIntake m_intake;
     UrlOpener m_openUrl;

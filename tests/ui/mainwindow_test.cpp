@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -443,10 +444,58 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
         EXPECT_TRUE(items[item.text]->isEnabled());
         EXPECT_EQ(items[item.text]->shortcut(), item.shortcut);
     }
-    // Items without a handler do nothing when chosen.
-    for (const QString &text : { u"Backup"_s, u"As HTML"_s, u"As Text File"_s })
+    // Backup and the exports write where the user says, and nothing when the user gives up.
+    QTemporaryDir out;
+    const QHash<QString, QString> targets = { { u"Backup"_s, out.filePath(u"copy.rsd"_s) },
+        { u"As HTML"_s, out.filePath(u"bookmarks.html"_s) }, { u"As Text File"_s, out.filePath(u"bookmarks.csv"_s) } };
+    QString item;
+    window.chooseSaveFile = [&](const QString &, const QString &) { return targets.value(item); };
+    for (const QString &text : { u"Backup"_s, u"As HTML"_s, u"As Text File"_s }) {
+        item = text;
         items[text]->trigger();
+        EXPECT_TRUE(QFileInfo(targets[text]).size() > 0) << text.toStdString();
+    }
+    QFile html(targets[u"As HTML"_s]);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(html.readAll().startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>"));
+    item = u"nothing chosen"_s;
+    items[u"As Text File"_s]->trigger();
+    EXPECT_EQ(QDir(out.path()).count(), 2 + 3u);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
+{
+    addCategory(u"Alpha"_s, { u"apple"_s, u"apricot"_s });
+    addCategory(u"Beta"_s, { u"pineapple"_s, u"banana"_s });
+    Main &window = open();
+    const auto rows = [&] {
+        QStringList shown;
+        for (int row = 0; row < window.bookmarkList()->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem *item = window.bookmarkList()->topLevelItem(row);
+            shown.append(item->text(0) + u'/' + item->text(1));
+        }
+        return shown;
+    };
+    window.searchField()->setText(u"APPLE example"_s);
+    settle();
+    EXPECT_TRUE(window.isSearching());
+    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Category"_s);
+    EXPECT_EQ(rows(), (QStringList { u"apple/Alpha"_s, u"pineapple/Beta"_s }));
+
+    // Other scopes search nothing until they hold something to search.
+    window.searchField()->scopeMenu()->actions()[1]->trigger();
+    settle();
+    EXPECT_FALSE(window.isSearching());
+    EXPECT_EQ(rows(), (QStringList { u"apple/http://apple.example/"_s, u"apricot/http://apricot.example/"_s }));
+
+    window.searchField()->scopeMenu()->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(rows().size(), 2);
+    window.searchField()->clear();
+    settle();
+    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Domain"_s);
+    EXPECT_EQ(rows(), (QStringList { u"apple/http://apple.example/"_s, u"apricot/http://apricot.example/"_s }));
 }
 
 TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)

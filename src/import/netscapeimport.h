@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/safariimport.h"
+#include "import/bookmarkimport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,11 +13,8 @@
 // one more collection, named after the file's heading. Addresses that are no web pages (browser
 // queries, scripts, feeds) are left out. The file itself is never written: a places database is
 // read from a copy in a temporary folder, since the browser may hold it open.
-class NetscapeImport {
+class NetscapeImport : public BookmarkImport {
 public:
-    using Initializer = SafariImport::Initializer;
-    using Downloader = SafariImport::Downloader;
-
     // Firefox's places database below ~/.mozilla/firefox (the profile used last when there are
     // several); empty when there is none.
     static QString firefoxPlaces();
@@ -26,16 +23,16 @@ public:
     // Reads a bookmark file's bytes as they are.
     static NetscapeImport fromHtml(const QByteArray &html);
 
-    const QStringList &Collection() const { return m_collection; }
-    bool readable() const { return m_readable; }
-    QString errorMessage() const { return m_errorMessage; }
+    const QStringList &Collection() const override { return m_collection; }
+    bool readable() const override { return m_readable; }
+    QString errorMessage() const override { return m_errorMessage; }
 
-    QStringList addresses(int collection) const { return m_addresses.value(collection); }
+    QStringList addresses(int collection) const override { return m_addresses.value(collection); }
     bool hasBookmarks(int collection) const { return !addresses(collection).isEmpty(); }
 
     // Imports the collections whose flag is set, as the Safari import does; returns how many
     // bookmarks were handed on.
-    int Import(const QList<bool> &checked, const Initializer &initialize, const Downloader &download);
+    int Import(const QList<bool> &checked, const Initializer &initialize, const Downloader &download) override;
 
 private:
     NetscapeImport() = default;

@@ -1,6 +1,8 @@
 #include "ui/settingswindow.h"
 
 #include "app/additions.h"
+#include "import/netscapeimport.h"
+#include "import/safariimport.h"
 #include "ui/canvas.h"
 #include "ui/collectionchooser.h"
 #include "ui/drawing.h"
@@ -166,6 +168,21 @@ QLabel *greyLabel(const QString &text, const QString &name)
     caption->setPalette(palette);
     caption->setAlignment(Qt::AlignHCenter);
     return caption;
+}
+
+// Browsers whose bookmarks come as the HTML bookmark file they all export.
+bool exportsBookmarkFile(const QString &browser)
+{
+    static const QStringList browsers { u"Firefox"_s, u"Mozilla"_s, u"Netscape"_s, u"Camino"_s };
+    return browsers.contains(browser, Qt::CaseInsensitive);
+}
+
+bool holdsBookmarks(const BookmarkImport &import)
+{
+    for (int collection = 0; collection < import.Collection().size(); ++collection)
+        if (!import.addresses(collection).isEmpty())
+            return true;
+    return false;
 }
 
 struct SectionRow {
@@ -669,28 +686,38 @@ void Settings::RtfEditField1_Open()
 
 void Settings::PushButton4_Action()
 {
-    if (m_browsers->currentText().compare(u"Safari"_s, Qt::CaseInsensitive) != 0) {
+    const QString browser = m_browsers->currentText();
+    if (browser.compare(u"Safari"_s, Qt::CaseInsensitive) == 0) {
+        QString file = SafariImport::defaultFile();
+        if (!QFileInfo::exists(file))
+            file = askForFile(u"Safari's bookmark file was not found: choose a bookmark file"_s,
+                u"Property lists (*.plist);;All files (*)"_s);
+        if (!file.isEmpty())
+            openChooser(std::make_unique<SafariImport>(file), file);
+    } else if (exportsBookmarkFile(browser)) {
+        // Firefox's own database is read where it is found; otherwise the browser's export is asked for.
+        QString file
+            = browser.compare(u"Firefox"_s, Qt::CaseInsensitive) == 0 ? NetscapeImport::firefoxPlaces() : QString();
+        if (file.isEmpty())
+            file = askForFile(u"Choose the bookmark file (HTML) exported from %1"_s.arg(browser),
+                u"Bookmark files (*.html *.htm);;All files (*)"_s);
+        if (!file.isEmpty())
+            openChooser(std::make_unique<NetscapeImport>(file), file);
+    } else {
         Additions::Alert(u"For the time being only Safari is supported."_s);
-        return;
     }
-    QString file = SafariImport::defaultFile();
-    if (!QFileInfo::exists(file))
-        file = askForFile();
-    if (!file.isEmpty())
-        openChooser(file);
 }
 
-QString Settings::askForFile()
+QString Settings::askForFile(const QString &caption, const QString &filter)
 {
     if (m_links.chooseFile)
-        return m_links.chooseFile();
-    return QFileDialog::getOpenFileName(this, u"Safari's bookmark file was not found: choose a bookmark file"_s,
-        QDir::homePath(), u"Property lists (*.plist);;All files (*)"_s);
+        return m_links.chooseFile(caption, filter);
+    return QFileDialog::getOpenFileName(this, caption, QDir::homePath(), filter);
 }
 
-void Settings::openChooser(const QString &file)
+void Settings::openChooser(std::unique_ptr<BookmarkImport> import, const QString &file)
 {
-    m_xImport = std::make_unique<SafariImport>(file);
+    m_xImport = std::move(import);
     m_collection = m_xImport->Collection();
     if (!m_xImport->readable() && QFileInfo::exists(file)) {
         QString message
@@ -699,6 +726,8 @@ void Settings::openChooser(const QString &file)
         if (!m_xImport->errorMessage().isEmpty())
             message += u" ("_s + m_xImport->errorMessage() + u")"_s;
         Additions::Alert(message);
+    } else if (m_xImport->readable() && !holdsBookmarks(*m_xImport)) {
+        Additions::Alert(u"The file \"%1\" holds no bookmarks to import."_s.arg(QDir::toNativeSeparators(file)));
     }
     m_chooser = new Collections(m_collection, this);
     connect(m_chooser, &Collections::importChosen, this, &Settings::Import);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/safariimport.h"
+#include "import/bookmarkimport.h"
 #include "ui/collectionchooser.h"
 
 #include <QDialog>
@@ -21,7 +21,7 @@ class QTabWidget;
 class RtfEditField;
 
 // The options window: four tabs of option controls and the About text. Its options are shown, never
-// stored nor applied; what reaches beyond the window is the Safari import and Ctrl+Q. There is one
+// stored nor applied; what reaches beyond the window is the bookmark import and Ctrl+Q. There is one
 // at a time: Show brings up the open one. Hiding keeps its controls as they are; closing ends it, and
 // the next one starts from the first states.
 class Settings : public QDialog {
@@ -44,12 +44,12 @@ public:
 
     // What the window needs from the rest of the application.
     struct Links {
-        SafariImport::Initializer initialize; // makes a category, returns its name
-        SafariImport::Downloader download; // adds a bookmark and queues its download
+        BookmarkImport::Initializer initialize; // makes a category, returns its name
+        BookmarkImport::Downloader download; // adds a bookmark and queues its download
         std::function<QRect()> mainFrame; // the main window's frame, for "Set current"
-        // Asks for a bookmark file when Safari's is not where it is looked for; an empty path gives
-        // up. Without one, a file dialog asks.
-        std::function<QString()> chooseFile;
+        // Asks for a bookmark file (caption, file-type filter) when the browser's own is not where
+        // it is looked for; an empty path gives up. Without one, a file dialog asks.
+        std::function<QString(const QString &caption, const QString &filter)> chooseFile;
     };
 
     // The links every Settings window gets; set once at start-up (tests set their own).
@@ -98,8 +98,8 @@ private:
     void ListBox1_Change();
     void RtfEditField1_Open();
     void setWindowFieldsEnabled(bool enabled);
-    void openChooser(const QString &file);
-    QString askForFile();
+    void openChooser(std::unique_ptr<BookmarkImport> import, const QString &file);
+    QString askForFile(const QString &caption, const QString &filter);
 
     Links m_links;
     QTabWidget *m_tabs = nullptr;
@@ -110,7 +110,7 @@ private:
     QList<QWidget *> m_windowFields; // WinTop, WinLeft, WinWidth, WinHeight, winSet
     QList<QLineEdit *> m_frameFields; // WinTop, WinLeft, WinWidth, WinHeight
 
-    std::unique_ptr<SafariImport> m_xImport;
+    std::unique_ptr<BookmarkImport> m_xImport;
     QStringList m_collection;
     QPointer<Collections> m_chooser;
 };

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -90,8 +92,9 @@ protected:
                 m_downloads.append({ address, category });
             },
             [] { return QRect(40, 30, 640, 480); },
-            [this] {
+            [this](const QString &caption, const QString &filter) {
                 ++m_asked;
+                m_askedFor = { caption, filter };
                 return m_chosenFile;
             },
         });
@@ -141,6 +144,7 @@ protected:
     QList<QPair<QString, QString>> m_downloads;
     QString m_chosenFile;
     int m_asked = 0;
+    QPair<QString, QString> m_askedFor; // the last file question's caption and filter
 };
 
 // --- The collection chooser ----------------------------------------------------------------------
@@ -260,9 +264,15 @@ TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)
 TEST_F(SettingsTest, OtherBrowsersAreNotSupported)
 {
     writeFile(SafariImport::defaultFile(), safariXml({ { u"A"_s } }));
-    EXPECT_EQ(startImport(u"Firefox"_s), nullptr);
-    EXPECT_EQ(m_sink.messages(), QStringList({ u"For the time being only Safari is supported."_s }));
+    for (const QString &browser : { u"AOL Browser"_s, u"Butler"_s, u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s,
+             u"OmniWeb"_s, u"Opera"_s, u"Real Player"_s }) {
+        SCOPED_TRACE(browser.toStdString());
+        m_sink.clear();
+        EXPECT_EQ(startImport(browser), nullptr);
+        EXPECT_EQ(m_sink.messages(), QStringList({ u"For the time being only Safari is supported."_s }));
+    }
     EXPECT_EQ(m_asked, 0);
+    EXPECT_TRUE(m_categories.isEmpty());
 }
 
 TEST_F(SettingsTest, MissingSafariFileIsAskedFor)
@@ -320,6 +330,141 @@ TEST_F(SettingsTest, BinaryFileLeavesNoCopyAfterTheImport)
     EXPECT_EQ(m_downloads, (QList<QPair<QString, QString>> { { u"http://bin.example/"_s, u"Bin 2"_s } }));
     const QStringList left = QFileInfo(SafariImport::defaultFile()).dir().entryList(QDir::Files);
     EXPECT_EQ(left, QStringList({ u"Bookmarks.plist"_s }));
+}
+
+// --- Bookmark files of other browsers -------------------------------------------------------------
+
+// A bookmark file as browsers export it: one folder per collection, each holding links and a
+// subfolder of one more link.
+QByteArray bookmarkHtml(const QList<Folder> &folders)
+{
+    QString html = u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                   "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                   "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"_s;
+    for (const Folder &folder : folders) {
+        html += u"    <DT><H3 ADD_DATE=\"1\">%1</H3>\n    <DL><p>\n"_s.arg(folder.title.toHtmlEscaped());
+        for (const QString &address : folder.addresses)
+            html += u"        <DT><A HREF=\"%1\">Link</A>\n"_s.arg(address.toHtmlEscaped());
+        html += u"        <DT><H3>Inner</H3>\n        <DL><p>\n"
+                "            <DT><A HREF=\"http://inner.example/\">In</A>\n"
+                "        </DL><p>\n    </DL><p>\n"_s;
+    }
+    return (html + u"</DL><p>\n"_s).toUtf8();
+}
+
+TEST_F(SettingsTest, BookmarkFileBrowsersImportTheHtmlFileTheUserChooses)
+{
+    m_chosenFile = m_home.path() + u"/exported/bookmarks.html"_s;
+    writeFile(m_chosenFile,
+        bookmarkHtml({ { u"News & Views"_s, true, { u"http://a.example/"_s, u"http://b.example/?x=1&y=2"_s } },
+            { u"Tools"_s, true, { u"https://t.example/"_s } } }));
+    // Firefox asks as well while there is no places database under the home folder.
+    for (const QString &browser : { u"Netscape"_s, u"Mozilla"_s, u"Camino"_s, u"Firefox"_s }) {
+        SCOPED_TRACE(browser.toStdString());
+        m_categories.clear();
+        m_downloads.clear();
+        const int asked = m_asked;
+        Collections *chooser = startImport(browser);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(m_asked, asked + 1);
+        EXPECT_TRUE(m_askedFor.first.contains(browser)) << m_askedFor.first.toStdString();
+        EXPECT_TRUE(m_askedFor.second.startsWith(u"Bookmark files (*.html *.htm)"_s))
+            << m_askedFor.second.toStdString();
+        ASSERT_EQ(chooser->Collist()->count(), 2);
+        EXPECT_EQ(chooser->Collist()->item(0)->text(), u"News & Views"_s);
+        chooser->pImport()->click();
+        settle();
+        EXPECT_EQ(m_categories, QStringList({ u"News & Views"_s, u"Tools"_s }));
+        const QList<QPair<QString, QString>> expected { { u"http://a.example/"_s, u"News & Views 2"_s },
+            { u"http://b.example/?x=1&y=2"_s, u"News & Views 2"_s },
+            { u"http://inner.example/"_s, u"News & Views 2"_s }, { u"https://t.example/"_s, u"Tools 2"_s },
+            { u"http://inner.example/"_s, u"Tools 2"_s } };
+        EXPECT_EQ(m_downloads, expected);
+        EXPECT_EQ(m_settings->Collection(), QStringList({ u"News & Views 2"_s, u"Tools 2"_s }));
+        EXPECT_EQ(m_settings->chooser(), nullptr);
+    }
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+
+    // Giving up on the question imports nothing and says nothing.
+    m_chosenFile.clear();
+    EXPECT_EQ(startImport(u"Netscape"_s), nullptr);
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+TEST_F(SettingsTest, FirefoxReadsItsPlacesDatabaseWithoutAsking)
+{
+    const QString places = m_home.path() + u"/.mozilla/firefox/ab12.default-release/places.sqlite"_s;
+    QDir().mkpath(QFileInfo(places).absolutePath());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"places-fixture"_s);
+        db.setDatabaseName(places);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char *sql : {
+                 "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)",
+                 "CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER, parent INTEGER, "
+                 "position INTEGER, title LONGVARCHAR, guid TEXT)",
+                 "INSERT INTO moz_places VALUES (1, 'http://menu.example/', 'M'), (2, 'http://news.example/', 'N'), "
+                 "(3, 'http://more.example/', 'O')",
+                 // a loose bookmark in the menu, a folder of two on the toolbar
+                 "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'), "
+                 "(2, 2, NULL, 1, 0, 'menu', 'menu________'), (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'), "
+                 "(10, 1, 1, 2, 0, 'M', 'a'), (11, 2, NULL, 3, 0, 'News', 'b'), (12, 1, 2, 11, 0, 'N', 'c'), "
+                 "(13, 1, 3, 11, 1, 'O', 'd')",
+             })
+            ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"places-fixture"_s);
+    m_chosenFile = u"/never/asked.html"_s;
+
+    Collections *chooser = startImport(u"Firefox"_s);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(m_asked, 0);
+    chooser->pImport()->click();
+    EXPECT_EQ(m_categories, QStringList({ u"News"_s, u"Bookmarks Menu"_s }));
+    const QList<QPair<QString, QString>> expected { { u"http://news.example/"_s, u"News 2"_s },
+        { u"http://more.example/"_s, u"News 2"_s }, { u"http://menu.example/"_s, u"Bookmarks Menu 2"_s } };
+    EXPECT_EQ(m_downloads, expected);
+    EXPECT_EQ(QDir(QFileInfo(places).absolutePath()).entryList(QDir::Files), QStringList({ u"places.sqlite"_s }));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+TEST_F(SettingsTest, UnreadableOrEmptyBookmarkFilesGiveAMessage)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int rows;
+        QString message;
+    } cases[] = {
+        { "empty", {}, 0, u"could not be read"_s },
+        { "plain text", "no bookmarks here", 0, u"could not be read"_s },
+        { "binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\xff\xfe", 12), 0, u"could not be read"_s },
+        { "damaged database", QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\xee'), 0,
+            u"could not be read"_s },
+        { "only empty folders", "<DL><p><DT><H3>Empty</H3><DL><p></DL><p></DL><p>", 1, u"holds no bookmarks"_s },
+        { "a folder chosen", {}, 0, u"could not be read"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sink.clear();
+        const bool folder = QByteArrayView(c.name) == "a folder chosen";
+        m_chosenFile = m_home.path() + (folder ? u"/folder.html"_s : u"/bookmarks.html"_s);
+        if (folder)
+            QDir().mkpath(m_chosenFile);
+        else
+            writeFile(m_chosenFile, c.bytes);
+        Collections *chooser = startImport(u"Mozilla"_s);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->Collist()->count(), c.rows);
+        ASSERT_EQ(m_sink.messages().size(), 1);
+        EXPECT_TRUE(m_sink.messages()[0].contains(c.message)) << m_sink.messages()[0].toStdString();
+        EXPECT_TRUE(m_sink.messages()[0].contains(m_chosenFile)) << m_sink.messages()[0].toStdString();
+        chooser->pImport()->click();
+        EXPECT_TRUE(m_categories.isEmpty());
+        EXPECT_TRUE(m_downloads.isEmpty());
+    }
 }
 
 // --- The window ------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -160,6 +161,16 @@ QImage categoryIcon()
 {
     const QImage &mask = Resources::picture(Resources::bookmark_collection_mask);
     return MaskedPicture(Resources::picture(Resources::bookmark_collection), mask).composed();
+}
+
+// Where a search result keeps the category (table) it belongs to; the handle is under Qt::UserRole.
+constexpr int TableRole = Qt::UserRole + 1;
+
+// The category of a row: a search result's own, for any other row the one given.
+QString tableOf(const QTreeWidgetItem *item, const QString &listed)
+{
+    const QVariant own = item->data(0, TableRole);
+    return own.isValid() ? own.toString() : listed;
 }
 
 int firstSelectedRow(const QTreeWidget *list)
@@ -639,6 +650,7 @@ void Main::listSearchResults()
         const MaskedPicture icon = m_bookmarks.storedIcon(hit.category, hit.details.handle);
         item->setData(0, Qt::DecorationRole, (icon.isNull() ? m_genericIcon : icon).composed());
         item->setData(0, Qt::UserRole, hit.details.handle);
+        item->setData(0, TableRole, hit.category);
     }
 }
 
@@ -698,8 +710,9 @@ void Main::EditMark()
     const int row = firstSelectedRow(m_bookmarkList);
     if (row < 0)
         return;
-    const QString handle = m_bookmarkList->topLevelItem(row)->data(0, Qt::UserRole).toString();
-    const BookmarkDetails details = m_bookmarks.details(m_categories.listedTable(), handle);
+    const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+    const QString handle = item->data(0, Qt::UserRole).toString();
+    const BookmarkDetails details = m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle);
     showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0,
         row + 1 == m_bookmarkList->topLevelItemCount());
 }
@@ -709,8 +722,9 @@ void Main::SaveMark(const QString &title, const QString &address, const QString 
     const int row = firstSelectedRow(m_bookmarkList);
     if (row < 0)
         return;
-    const QString handle = m_bookmarkList->topLevelItem(row)->data(0, Qt::UserRole).toString();
-    m_bookmarks.SaveMark(m_categories.selectedTable(), handle, title, address, note);
+    const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+    const QString handle = item->data(0, Qt::UserRole).toString();
+    m_bookmarks.SaveMark(tableOf(item, m_categories.selectedTable()), handle, title, address, note);
     DebriefList();
 }
 
@@ -718,7 +732,15 @@ void Main::DeleteMark()
 {
     if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
         return;
-    m_bookmarks.DeleteMark(m_categories.listedTable(), selectedHandles());
+    // Search results may come from several categories: each goes from its own.
+    QMap<QString, QStringList> handles;
+    for (int row = 0; row < m_bookmarkList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+        if (item->isSelected())
+            handles[tableOf(item, m_categories.listedTable())].append(item->data(0, Qt::UserRole).toString());
+    }
+    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
+        m_bookmarks.DeleteMark(table.key(), table.value());
     DebriefList();
 }
 
@@ -740,7 +762,7 @@ QUrl Main::bookmarkUrl(const QString &address)
 void Main::bookmarkDoubleClicked(QTreeWidgetItem *item)
 {
     const QString handle = item->data(0, Qt::UserRole).toString();
-    const QUrl url = bookmarkUrl(m_bookmarks.details(m_categories.listedTable(), handle).address);
+    const QUrl url = bookmarkUrl(m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle).address);
     if (!url.isEmpty())
         m_openUrl(url);
 }

@@ -4,6 +4,7 @@
 #include "ui/details.h"
 #include "ui/linklabel.h"
 #include "ui/resources.h"
+#include "ui/searchfield.h"
 #include "ui/toolbutton.h"
 
 #include <QLabel>
@@ -188,6 +189,36 @@ TEST_F(DetailsTest, SaveNeedsAnAddressAndEditMode)
     EXPECT_EQ(saved.note, u"first line\rsecond"_s);
     settle();
     EXPECT_EQ(column(m_window->bookmarkList()), QStringList({ u"Changed"_s }));
+}
+
+TEST_F(DetailsTest, SearchResultsShowAndSaveTheBookmarkOfTheirOwnCategory)
+{
+    // The same handle in two categories, told apart by address and note.
+    addCategory(u"Alpha"_s, { u"apple"_s, u"apricot"_s });
+    addCategory(u"Beta"_s, { u"apple"_s });
+    BookmarkStore store(db(), {});
+    store.SaveMark(u"Alpha"_s, u"apple"_s, u"apple"_s, u"http://apple.example/alpha"_s, u"Alpha's note"_s);
+    store.SaveMark(u"Beta"_s, u"apple"_s, u"apple"_s, u"http://apple.example/beta"_s, u"Beta's note"_s);
+    open();
+    m_window->searchField()->setText(u"apple"_s);
+    settle();
+    ASSERT_EQ(column(m_window->bookmarkList(), 1), QStringList({ u"Alpha"_s, u"Beta"_s }));
+
+    Details &details = editRow(1);
+    EXPECT_EQ(details.BMAddress()->toPlainText(), u"http://apple.example/beta"_s);
+    EXPECT_EQ(details.BMNote()->toPlainText(), u"Beta's note"_s);
+    details.ToolRelay(1); // Previous: the other category's row
+    EXPECT_EQ(details.BMNote()->toPlainText(), u"Alpha's note"_s);
+    details.ToolRelay(2);
+    EXPECT_EQ(details.BMNote()->toPlainText(), u"Beta's note"_s);
+
+    details.BMTitle()->setText(u"Beta's apple"_s);
+    details.findChild<QPushButton *>(u"PushButton1"_s)->click();
+    EXPECT_EQ(store.details(u"Beta"_s, u"apple"_s).title, u"Beta's apple"_s);
+    EXPECT_EQ(store.details(u"Alpha"_s, u"apple"_s).title, u"apple"_s);
+    EXPECT_EQ(store.details(u"Alpha"_s, u"apple"_s).note, u"Alpha's note"_s);
+    settle();
+    EXPECT_EQ(column(m_window->bookmarkList()), QStringList({ u"apple"_s, u"Beta's apple"_s }));
 }
 
 TEST_F(DetailsTest, CancelClosesWithoutSaving)

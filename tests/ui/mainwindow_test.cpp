@@ -498,6 +498,53 @@ TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
     EXPECT_EQ(rows(), (QStringList { u"apple/http://apple.example/"_s, u"apricot/http://apricot.example/"_s }));
 }
 
+TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
+{
+    addCategory(u"Alpha"_s, { u"apple"_s, u"apricot"_s });
+    addCategory(u"Beta"_s, { u"apple"_s, u"banana"_s });
+    BookmarkStore store(db(), {});
+    store.SaveMark(u"Beta"_s, u"apple"_s, u"apple"_s, u"http://apple.example/beta"_s, {});
+    Main &window = open();
+    QTreeWidget *list = window.bookmarkList();
+    window.searchField()->setText(u"apple"_s);
+    settle();
+    ASSERT_EQ(titles(list, 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
+
+    const QPoint cell = cellRect(list, 1, 0).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(m_opened, QList<QUrl> { QUrl(u"http://apple.example/beta"_s) });
+
+    list->setFocus();
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(titles(list, 1), QStringList { u"Alpha"_s });
+    EXPECT_EQ(titles(list), QStringList { u"apple"_s });
+    const auto handles = [&store](const QString &table) {
+        QStringList result;
+        for (const BookmarkRow &row : store.list(table))
+            result.append(row.handle);
+        return result;
+    };
+    EXPECT_EQ(handles(u"Alpha"_s), (QStringList { u"apple"_s, u"apricot"_s }));
+    EXPECT_EQ(handles(u"Beta"_s), QStringList { u"banana"_s });
+
+    // One deletion over rows of both categories.
+    window.searchField()->setText(u"example"_s);
+    settle();
+    ASSERT_EQ(titles(list), (QStringList { u"apple"_s, u"apricot"_s, u"banana"_s }));
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    window.ToolRelay(3);
+    settle();
+    EXPECT_EQ(titles(list), QStringList { u"apple"_s });
+    EXPECT_EQ(handles(u"Alpha"_s), QStringList { u"apple"_s });
+    EXPECT_TRUE(handles(u"Beta"_s).isEmpty());
+}
+
 TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)
 {
     addCategory(u"Alpha"_s, { u"a1"_s });

@@ -1,0 +1,111 @@
+#include "openmain.h"
+
+#include "support/loopbackserver.h"
+#include "ui/collectionchooser.h"
+#include "ui/settingswindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The settings window's import into a running main window, linked as the application links them.
+// Every address is on a loopback server that never answers: each imported bookmark keeps its
+// placeholder title, and nothing leaves the machine.
+class BrowserImportTest : public OpenMainTest {
+protected:
+    void SetUp() override
+    {
+        OpenMainTest::SetUp();
+        m_server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::Reply { .silent = true }; });
+    }
+
+    void TearDown() override
+    {
+        delete Settings::current();
+        Settings::setLinks({});
+        m_window.reset();
+    }
+
+    Main &openLinked()
+    {
+        Main &window = open();
+        Settings::setLinks({
+            [&window](const QString &title) { return window.Initialize(title); },
+            [&window](const QString &address, const QString &category) { window.Download(address, category); },
+            [&window] { return window.frameGeometry(); },
+            [this](const QString &, const QString &) { return m_chosenFile; },
+        });
+        return window;
+    }
+
+    // Chooses the browser in a fresh settings window and presses Import; the chooser when one opened.
+    Collections *startImport(const QString &browser)
+    {
+        Settings &settings = Settings::Show(Settings::Route::InitialSetup);
+        settings.findChild<QComboBox *>(u"PopupMenu1"_s)->setCurrentText(browser);
+        settings.findChild<QPushButton *>(u"PushButton4"_s)->click();
+        return settings.chooser();
+    }
+
+    // A bookmark file as browsers export it, of folders of links on the loopback server.
+    QString writeBookmarkFile(const QList<QPair<QString, QStringList>> &folders)
+    {
+        QString html
+            = u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"_s;
+        for (const auto &[title, paths] : folders) {
+            html += u"<DT><H3>%1</H3>\n<DL><p>\n"_s.arg(title);
+            for (const QString &path : paths)
+                html += u"<DT><A HREF=\"%1\">%2</A>\n"_s.arg(m_server.url(path), path);
+            html += u"</DL><p>\n"_s;
+        }
+        html += u"</DL><p>\n"_s;
+        m_chosenFile = m_home.path() + u"/bookmarks.html"_s;
+        QFile file(m_chosenFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(html.toUtf8());
+        return m_chosenFile;
+    }
+
+    QStringList titles(const QString &table)
+    {
+        QStringList result;
+        for (const BookmarkRow &row : BookmarkStore(db(), {}).list(table))
+            result.append(row.title);
+        return result;
+    }
+
+    LoopbackServer m_server;
+    QString m_chosenFile;
+};
+
+TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)
+{
+    addCategory(u"Kept"_s, { u"k"_s });
+    Main &window = openLinked();
+    writeBookmarkFile({ { u"News"_s, { u"/n1"_s, u"/n2"_s } }, { u"Tools"_s, { u"/t1"_s } } });
+
+    Collections *chooser = startImport(u"Netscape"_s);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->Collist()->count(), 2);
+    chooser->pImport()->click();
+    settle();
+
+    EXPECT_EQ(window.categories().names(), QStringList({ u"Kept"_s, u"News"_s, u"Tools"_s }));
+    EXPECT_EQ(column(window.categoryList(), 1), QStringList({ u"Kept"_s, u"News"_s, u"Tools"_s }));
+    EXPECT_EQ(addresses(u"News"_s), QStringList({ m_server.url(u"/n1"_s), m_server.url(u"/n2"_s) }));
+    EXPECT_EQ(addresses(u"Tools"_s), QStringList({ m_server.url(u"/t1"_s) }));
+    EXPECT_EQ(titles(u"News"_s), QStringList(2, BookmarkStore::PlaceholderTitle));
+    EXPECT_EQ(titles(u"Kept"_s), QStringList({ u"k"_s }));
+    // Each bookmark's page is asked for.
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return m_server.requestCount("/n1") && m_server.requestCount("/n2") && m_server.requestCount("/t1");
+    }));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+} // namespace

@@ -230,6 +230,7 @@ Database::Database()
 
 Database::~Database()
 {
+    m_statements.clear(); // before the connection they belong to closes
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.close();
@@ -239,6 +240,7 @@ Database::~Database()
 
 void Database::setFile(const QString &path)
 {
+    m_statements.clear(); // before the connection they belong to closes
     if (isConnected())
         QSqlDatabase::database(m_connection, false).close();
     m_transactionDepth = 0;
@@ -387,14 +389,44 @@ void Database::migrate()
 
 bool Database::execute(const QString &sql, const QVariantList &values)
 {
+    QSqlQuery *query = runStatement(sql, values);
+    if (query)
+        query->finish();
+    return query;
+}
+
+// Runs a kept statement (prepared on first use) with the values bound; null when that failed, with
+// the engine's message. The caller reads what it needs and then finish()es the statement, so that
+// no statement stays active between calls and holds on to the tables it read.
+QSqlQuery *Database::runStatement(const QString &sql, const QVariantList &values)
+{
     const QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid())
-        return fail(NotConnected);
-    QSqlQuery query(db);
-    if (!run(query, sql, values, &m_errorMessage))
-        return false;
+    if (!db.isValid()) {
+        fail(NotConnected);
+        return nullptr;
+    }
+    auto statement = m_statements.find(sql);
+    if (statement == m_statements.end()) {
+        if (m_statements.size() >= MaxStatements)
+            m_statements.clear();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            fail(engineMessage(query.lastError()));
+            return nullptr;
+        }
+        statement = m_statements.insert(sql, query);
+    }
+    QSqlQuery &query = *statement;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
+    if (!query.exec()) {
+        fail(engineMessage(query.lastError()));
+        query.finish();
+        return nullptr;
+    }
     m_errorMessage.clear();
-    return true;
+    return &query;
 }
 
 RecordSet Database::query(const QString &sql, const QVariantList &values)
@@ -406,30 +438,26 @@ RecordSet Database::read(
     const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns)
 {
     RecordSet result;
-    const QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid()) {
-        fail(NotConnected);
+    QSqlQuery *query = runStatement(sql, values);
+    if (!query)
         return result;
-    }
-    QSqlQuery query(db);
-    if (!run(query, sql, values, &m_errorMessage))
-        return result;
-    m_errorMessage.clear();
     // Editable selections put the rowid first; it stays out of the fields.
     const int first = table.isEmpty() ? 0 : 1;
-    const int count = query.record().count();
+    const QSqlRecord record = query->record();
+    const int count = record.count();
     result.m_columns = columns;
     for (int i = first + int(columns.size()); i < count; ++i)
-        result.m_columns << query.record().fieldName(i);
-    while (query.next()) {
+        result.m_columns << record.fieldName(i);
+    while (query->next()) {
         QVariantList values;
         values.reserve(count - first);
         for (int i = first; i < count; ++i)
-            values << query.value(i);
+            values << query->value(i);
         result.m_records << values;
         if (first)
-            result.m_rowIds << query.value(0).toLongLong();
+            result.m_rowIds << query->value(0).toLongLong();
     }
+    query->finish();
     result.m_connection = m_connection;
     result.m_table = table;
     return result;
@@ -507,9 +535,6 @@ bool Database::insertRecord(const QString &table, const QVariantMap &values)
 bool Database::updateWhere(
     const QString &table, const QString &matchColumn, const QVariant &value, const QVariantMap &values)
 {
-    const QSqlDatabase db = openedConnection(m_connection);
-    if (!db.isValid())
-        return fail(NotConnected);
     if (values.isEmpty())
         return fail(u"No values to write."_s);
     const QSet<QString> numeric = shape(table).numericColumns;
@@ -523,13 +548,12 @@ bool Database::updateWhere(
     // The first matching row, as selectWhere would find it.
     const QString sql = u"UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 = ? LIMIT 1)"_s.arg(
         quoted(table), assignments.join(u", "), column(table, matchColumn));
-    QSqlQuery query(db);
-    if (!run(query, sql, bound, &m_errorMessage))
+    QSqlQuery *query = runStatement(sql, bound);
+    if (!query)
         return false;
-    if (query.numRowsAffected() < 1)
-        return fail(u"The record no longer exists."_s);
-    m_errorMessage.clear();
-    return true;
+    const int changed = query->numRowsAffected();
+    query->finish();
+    return changed > 0 || fail(u"The record no longer exists."_s);
 }
 
 // Transactions are savepoints, so a change that groups its own statements (a new category, a

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -148,6 +149,7 @@ private:
     };
 
     TableShape shape(const QString &table);
+    QSqlQuery *runStatement(const QString &sql, const QVariantList &values);
     RecordSet read(const QString &sql, const QVariantList &values, const QString &table, const QStringList &columns);
     RecordSet select(const QString &table, QStringList columns, const QString &matchColumn, const QVariant &value);
     bool fail(const QString &message);
@@ -160,4 +162,7 @@ private:
     QString m_errorMessage;
     int m_transactionDepth = 0;
     QHash<QString, TableShape> m_shapes; // by table name, as last read by shape()
+    // Statements prepared once and kept, by their text: preparing one costs more than running it.
+    QHash<QString, QSqlQuery> m_statements;
+    static constexpr qsizetype MaxStatements = 200;
 };

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+
+#include "web/plainhttpreply.h"
 
 class HttpClient;
 
@@ -127,7 +128,7 @@ private:
     void startWaiting();
 
     Options m_options;
-    QNetworkAccessManager m_manager;
+    WebAccessManager m_manager;
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;
     bool m_startScheduled = false;

@@ -203,3 +203,85 @@ TEST(HttpClient, FetchesOverTlsFromTrustedSitesOnly)
     EXPECT_EQ(outcome.response.url, address);
     EXPECT_EQ(outcome.response.body, "<title>Locked</title>");
 }
+
+namespace {
+
+// A server that answers every connection with the same bytes, written in pieces of a given size
+// (so that heads and chunks arrive split anywhere), and then closes it.
+class RawServer : public QTcpServer {
+public:
+    RawServer(QByteArray answer, qsizetype piece)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this, answer, piece] {
+            QTcpSocket *socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, piece] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                for (qsizetype at = 0; at < answer.size(); at += piece) {
+                    socket->write(answer.mid(at, piece));
+                    socket->flush();
+                }
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
+};
+
+} // namespace
+
+TEST(HttpClient, ReadsEveryShapeOfAnswer)
+{
+    const struct {
+        const char *name;
+        QByteArray answer;
+        int status; // 0: the request fails
+        QByteArray body;
+        QByteArray header = {}; // "Name: value" expected among the headers
+    } cases[] = {
+        { "sized", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", 200, "hello" },
+        { "to the end of the connection", "HTTP/1.0 200 OK\r\n\r\nall of it", 200, "all of it" },
+        { "chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n"
+                     "7\r\n, world\r\n0\r\nX-Trailer: t\r\n\r\n", 200, "hello, world" },
+        { "chunked, cut after the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nhi\r\n0\r\n",
+          200, "hi" },
+        { "bare line feeds", "HTTP/1.1 404 Not Found\nContent-Length: 2\n\nno", 404, "no" },
+        { "an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200,
+          "ok" },
+        { "repeated and folded headers",
+          "HTTP/1.1 200 OK\r\nX-A: 1\r\nx-a: 2\r\nX-Long: first\r\n  second\r\nContent-Length: 0\r\n\r\n", 200, "",
+          "X-A: 1, 2" },
+        { "a folded header", "HTTP/1.1 200 OK\r\nX-Long: first\r\n\tsecond\r\n\r\n", 200, "", "X-Long: first second" },
+        { "no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, "" },
+        { "a sized body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 200, "part" },
+        { "not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", 0, "" },
+        // An answer whose body breaks off is still a page, with what came before the break.
+        { "a broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\nzz\r\nhello\r\n", 200,
+          "hi" },
+        { "closed before the head ends", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", 0, "" },
+        { "closed without a word", "", 0, "" },
+        { "an endless head", "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(PlainHttpReply::maxHeadSize, 'p'), 0, "" },
+    };
+    HttpClient client;
+    for (const auto &c : cases) {
+        for (const qsizetype piece : { qsizetype(1 << 20), qsizetype(3) }) {
+            if (piece == 3 && c.answer.size() > 4096)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", in pieces of " + std::to_string(piece));
+            RawServer server(c.answer, piece);
+            const Outcome outcome = fetch(client, server.url());
+            ASSERT_EQ(outcome.received, c.status != 0);
+            if (!outcome.received)
+                continue;
+            EXPECT_EQ(outcome.response.status, c.status);
+            EXPECT_EQ(outcome.response.body, c.body);
+            if (!c.header.isEmpty()) {
+                const QList<QByteArray> header = c.header.split(':');
+                EXPECT_EQ(outcome.response.header(header[0]), header[1].trimmed());
+            }
+        }
+    }
+    EXPECT_EQ(client.runningTransfers(), 0);
+}

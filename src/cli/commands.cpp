@@ -213,15 +213,22 @@ int importCollections(Session &session, BrowserImport &import, const QString &fi
     import.Import(checked, initialize,
                   [&](const QString &address, const QString &category) { bookmarks.append({address, category}); });
 
+    QSet<QString> handles;
+    for (const Added &bookmark : retrieve(session, bookmarks))
+        handles.insert(bookmark.handle);
+    // One reading per category, not one per bookmark: imports run to many thousands.
     int titled = 0, withIcons = 0, failed = 0;
-    for (const Added &bookmark : retrieve(session, bookmarks)) {
-        const BookmarkDetails record = session.bookmarks.details(bookmark.category, bookmark.handle);
-        if (record.title == BookmarkStore::PlaceholderTitle)
-            ++failed;
-        else if (!record.title.isEmpty())
-            ++titled;
-        if (record.customIcon.value_or(false))
-            ++withIcons;
+    for (const QString &table : std::as_const(categories)) {
+        for (const BookmarkDetails &record : session.bookmarks.records(table)) {
+            if (!handles.contains(record.handle))
+                continue;
+            if (record.title == BookmarkStore::PlaceholderTitle)
+                ++failed;
+            else if (!record.title.isEmpty())
+                ++titled;
+            if (record.customIcon.value_or(false))
+                ++withIcons;
+        }
     }
     out() << u"imported %1 bookmarks into %2 categories: %3 titled, %4 with icons, %5 failed"_s.arg(bookmarks.size())
                  .arg(categories.size())

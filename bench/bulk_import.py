@@ -19,6 +19,7 @@ import json
 import os
 import plistlib
 import random
+import shlex
 import shutil
 import socket
 import statistics
@@ -268,6 +269,16 @@ http {{
                 raise RuntimeError("nginx did not start: " + self.nginx.stderr.read().decode(errors="replace"))
             time.sleep(0.1)
 
+    def cpu_seconds(self):
+        """CPU time nginx's workers have used so far."""
+        ticks = 0
+        with open(f"/proc/{self.nginx.pid}/task/{self.nginx.pid}/children") as f:
+            for worker in f.read().split():
+                with open(f"/proc/{worker}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+                ticks += int(fields[11]) + int(fields[12])
+        return ticks / os.sysconf("SC_CLK_TCK")
+
     def stop(self):
         self.nginx.terminate()
         self.nginx.wait(10)
@@ -310,49 +321,35 @@ class Home:
         return os.path.join(self.folder, ".local", "share", "Pellux", "Bookmarks.rsd")
 
 
-def socket_inodes(pid):
-    inodes = set()
+def open_sockets(pid):
+    """How many sockets the process holds. pellux-cli opens none but its connections to the sites;
+    counting its file descriptors is cheap enough not to slow down what is measured (reading
+    /proc/net/tcp, with every site's listening socket in it, was not)."""
+    count = 0
     try:
         for fd in os.listdir(f"/proc/{pid}/fd"):
             try:
-                link = os.readlink(f"/proc/{pid}/fd/{fd}")
+                count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:[")
             except OSError:
-                continue
-            if link.startswith("socket:["):
-                inodes.add(link[8:-1])
+                pass
     except OSError:
         pass
-    return inodes
-
-
-def server_sockets(pid, port):
-    """How many of the process's sockets are TCP connections to port (in any state)."""
-    inodes = socket_inodes(pid)
-    if not inodes:
-        return 0
-    count = 0
-    with open("/proc/net/tcp") as f:
-        next(f)
-        for line in f:
-            fields = line.split()
-            if int(fields[2].split(":")[1], 16) == port and fields[9] in inodes:
-                count += 1
     return count
 
 
-def run_measured(home, args, port):
-    """Runs pellux-cli; returns (seconds, its CPU seconds, peak memory in KiB, most server sockets open at
+def run_measured(home, args, wrap=()):
+    """Runs pellux-cli; returns (seconds, its CPU seconds, peak memory in KiB, most sockets open at
     once, stdout)."""
     out = tempfile.TemporaryFile()
     errors = tempfile.TemporaryFile()
     start = time.monotonic()
-    process = subprocess.Popen([home.cli, *args], env=home.env, stdout=out, stderr=errors)
+    process = subprocess.Popen([*wrap, home.cli, *args], env=home.env, stdout=out, stderr=errors)
     most = 0
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid:
             break
-        most = max(most, server_sockets(process.pid, port))
+        most = max(most, open_sockets(process.pid))
         time.sleep(0.02)
     seconds = time.monotonic() - start
     process.returncode = os.waitstatus_to_exitcode(status)
@@ -363,7 +360,7 @@ def run_measured(home, args, port):
     return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, out.read().decode()
 
 
-def bench_import(count, cli, keep):
+def bench_import(count, cli, keep, wrap=()):
     folder = tempfile.mkdtemp(prefix="pellux-bulk-")
     os.chmod(folder, 0o755)
     try:
@@ -380,7 +377,9 @@ def bench_import(count, cli, keep):
         try:
             home = Home(os.path.join(folder, "home"), cli)
             load = os.getloadavg()[0]
-            seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], sites.port)
+            server_before = sites.cpu_seconds()
+            seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], wrap)
+            server_cpu = sites.cpu_seconds() - server_before
         finally:
             sites.stop()
         summary = output.strip().splitlines()[-1]
@@ -391,7 +390,10 @@ def bench_import(count, cli, keep):
             f"at most {sockets} sockets open to the sites"
         )
         # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
-        print(f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), load before {load:.1f}")
+        print(
+            f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), "
+            f"server CPU {server_cpu:.2f} s, load before {load:.1f}"
+        )
         for problem in problems[:10]:
             print("  " + problem)
         if problems:
@@ -504,6 +506,9 @@ def main():
     parser.add_argument("what", nargs="*", help="import N | startup | listing (all when none)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
     parser.add_argument("--keep", action="store_true", help="keep the sites and the home of an import")
+    parser.add_argument(
+        "--wrap", default="", help="a command put before pellux-cli in an import, e.g. 'perf record -g -o perf.data'"
+    )
     options = parser.parse_args()
     cli = os.path.join(options.build, "src", "cli", "pellux-cli")
     what = options.what or ["import", "1000", "import", "5000", "startup", "listing"]
@@ -511,7 +516,7 @@ def main():
     while what:
         step = what.pop(0)
         if step == "import":
-            ok &= bench_import(int(what.pop(0)), cli, options.keep)
+            ok &= bench_import(int(what.pop(0)), cli, options.keep, shlex.split(options.wrap))
         elif step == "startup":
             ok &= bench_startup(cli)
         elif step == "listing":

@@ -1,5 +1,6 @@
 // Bookmarks per second through the whole page step: placeholder insert, download from a loopback
 // server, tag scan, row update, and the merged list refresh.
+#include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
@@ -34,7 +35,8 @@ static void downloadBookmarks(benchmark::State &state)
         database.connect();
         const QString table = CategoryList(database).Initialize(u"Bench"_s);
         HttpClient client;
-        Downloader downloader(database, client);
+        BookmarkStore store(database, {});
+        Downloader downloader(store, client);
         RefreshCoalescer refresh([] {});
         int ended = 0;
         QEventLoop loop;

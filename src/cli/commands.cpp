@@ -104,7 +104,7 @@ struct Added {
 // progress line on a terminal.
 QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bookmarks)
 {
-    Retrieval retrieval(session.state.database(), session.bookmarks);
+    Retrieval retrieval(session.bookmarks);
     const bool progress = isatty(STDERR_FILENO);
     const qsizetype total = bookmarks.size();
     QObject::connect(&retrieval, &Retrieval::finished, [&] {
@@ -112,10 +112,14 @@ QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bo
             err() << "\r" << (total - retrieval.unfinished()) << "/" << total << Qt::flush;
     });
     QList<Added> added;
+    // The placeholder rows go in as one write: a commit for each would cost more than the rows.
+    Database &database = session.state.database();
+    database.transaction();
     for (const auto &[address, category] : bookmarks) {
         const int tag = retrieval.Download(address, category);
         added.append({category, retrieval.downloader().Dropped().at(tag).handle});
     }
+    database.commit();
     if (retrieval.unfinished() > 0) {
         QEventLoop loop;
         QObject::connect(&retrieval, &Retrieval::allFinished, &loop, &QEventLoop::quit);

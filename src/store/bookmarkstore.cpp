@@ -108,7 +108,7 @@ MaskedPicture BookmarkStore::storedIcon(const QString &table, const QString &han
 
 bool BookmarkStore::updateRow(const QString &table, const QString &handle, const QVariantMap &values)
 {
-    return m_db.updateWhere(table, Handle, handle, values) && m_db.commit();
+    return m_db.updateWhere(table, Handle, handle, values);
 }
 
 bool BookmarkStore::SaveMark(
@@ -139,8 +139,7 @@ bool BookmarkStore::insertPlaceholder(const QString &table, const QString &handl
 {
     return m_db.insertRecord(table,
                { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
-                   { u"fTitle"_s, PlaceholderTitle } })
-        && m_db.commit();
+                   { u"fTitle"_s, PlaceholderTitle } });
 }
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)

@@ -1,6 +1,6 @@
 #include "web/downloader.h"
 
-#include "store/database.h"
+#include "store/bookmarkstore.h"
 #include "web/basepath.h"
 #include "web/pagetext.h"
 
@@ -10,9 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Downloader::Downloader(Database &database, HttpClient &client, QObject *parent)
+Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent)
     : QObject(parent)
-    , m_database(database)
+    , m_store(store)
     , m_client(client)
 {
 }
@@ -25,14 +25,7 @@ int Downloader::Download(const QString &address, const QString &category)
         [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
     connect(request, &HttpRequest::failed, this, [this, request] { HTTPMain_Failed(request); });
 
-    m_database.insertRecord(category,
-        {
-            { u"fAddress"_s, address },
-            { u"fHandle"_s, m_dropped.at(row).handle },
-            { u"fProcessed"_s, u"False"_s },
-            { u"fTitle"_s, u"Retrieving title..."_s },
-        });
-    m_database.commit();
+    m_store.insertPlaceholder(category, m_dropped.at(row).handle, address);
     request->get(address);
     return row;
 }
@@ -89,13 +82,6 @@ bool Downloader::writePage(int row, const QString &base)
 {
     const DroppedRow &dropped = m_dropped.at(row);
     // False too when the bookmark was deleted while its page was on the way.
-    const bool updated = m_database.updateWhere(dropped.category, u"fHandle"_s, dropped.handle,
-        {
-            { u"fTitle"_s, m_tags.Title.at(row) },
-            { u"fKeywords"_s, m_tags.Keywords.at(row) },
-            { u"fDescription"_s, m_tags.Description.at(row) },
-            { u"fDomain"_s, base },
-        });
-    m_database.commit();
-    return updated;
+    const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
+    return m_store.updatePage(dropped.category, dropped.handle, page);
 }

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-class Database;
+class BookmarkStore;
 
 // One row of the download table: which bookmark a request tag stands for.
 struct DroppedRow {
@@ -23,7 +23,7 @@ class Downloader : public QObject {
     Q_OBJECT
 
 public:
-    Downloader(Database &database, HttpClient &client, QObject *parent = nullptr);
+    Downloader(BookmarkStore &store, HttpClient &client, QObject *parent = nullptr);
 
     // Writes the bookmark with the title "Retrieving title..." and starts fetching the address as
     // given; returns the download's row (its request tag) at once.
@@ -51,7 +51,7 @@ private:
     void HTTPMain_Failed(HttpRequest *request);
     bool writePage(int row, const QString &base);
 
-    Database &m_database;
+    BookmarkStore &m_store;
     HttpClient &m_client;
     QList<DroppedRow> m_dropped { DroppedRow() };
     HTTPTags m_tags;

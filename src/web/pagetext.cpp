@@ -81,14 +81,13 @@ QByteArray contentTypeCharset(const QByteArray &contentType)
 
 QByteArray metaCharset(const QByteArray &body)
 {
-    static const QRegularExpression headEnd(u"</head"_s, QRegularExpression::CaseInsensitiveOption);
     // Both forms: <meta charset="x"> and <meta http-equiv="Content-Type" content="text/html; charset=x">.
     static const QRegularExpression meta(
         uR"(<meta\s[^>]*?charset\s*=\s*["']?\s*([^\s"'/>;]+))"_s, QRegularExpression::CaseInsensitiveOption);
-    QString head = QString::fromLatin1(body);
-    if (const qsizetype end = head.indexOf(headEnd); end >= 0)
-        head.truncate(end);
-    return meta.match(head).captured(1).toLatin1();
+    // Only the head is read, and only it is made text: bodies run to megabytes.
+    const QLatin1StringView page(body);
+    const qsizetype end = page.indexOf("</head"_L1, 0, Qt::CaseInsensitive);
+    return meta.match(QString(end < 0 ? page : page.first(end))).captured(1).toLatin1();
 }
 
 QString decodePage(const QByteArray &body, const QByteArray &contentType, bool cutOff)

@@ -1,9 +1,9 @@
 #include "web/retrieval.h"
 
-Retrieval::Retrieval(Database &database, BookmarkStore &store, const HttpClient::Options &options, QObject *parent)
+Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, QObject *parent)
     : QObject(parent)
     , m_client(options)
-    , m_downloader(database, m_client)
+    , m_downloader(store, m_client)
     , m_faviconer(store, m_client, m_downloader)
 {
     connect(&m_downloader, &Downloader::pageHandled, this, &Retrieval::bookmarkChanged);

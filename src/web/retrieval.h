@@ -8,7 +8,6 @@
 #include <QSet>
 
 class BookmarkStore;
-class Database;
 
 // The whole road of a new bookmark: the placeholder row, its page, then its favicon, through one
 // HTTP client. The main window and the command-line tool both add bookmarks through it.
@@ -17,8 +16,7 @@ class Retrieval : public QObject
     Q_OBJECT
 
 public:
-    Retrieval(Database &database, BookmarkStore &store, const HttpClient::Options &options = {},
-              QObject *parent = nullptr);
+    explicit Retrieval(BookmarkStore &store, const HttpClient::Options &options = {}, QObject *parent = nullptr);
 
     // Writes the bookmark at once and starts fetching it; returns its download row.
     int Download(const QString &address, const QString &category);

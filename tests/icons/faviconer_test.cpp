@@ -140,8 +140,8 @@ protected:
     Database m_database;
     QString m_table;
     HttpClient m_client { { .timeoutMs = 400 } };
-    Downloader m_downloader { m_database, m_client };
     BookmarkStore m_store { m_database, MaskedPicture() };
+    Downloader m_downloader { m_store, m_client };
     Faviconer m_faviconer { m_store, m_client, m_downloader };
     LoopbackServer m_server;
     QSet<int> m_ended, m_failed;

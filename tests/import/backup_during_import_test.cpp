@@ -62,7 +62,7 @@ TEST(ImportWhileDownloading, BackupOfTheDatabaseIsConsistent)
     ASSERT_TRUE(db.createFile() && db.connect());
     CategoryList categories(db);
     BookmarkStore store(db, {});
-    Retrieval retrieval(db, store);
+    Retrieval retrieval(store);
 
     NetscapeImport import = NetscapeImport::fromHtml(html);
     ASSERT_EQ(import.Import({ true }, [&](const QString &title) { return categories.Initialize(title); },

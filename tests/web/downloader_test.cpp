@@ -1,4 +1,5 @@
 #include "eventwait.h"
+#include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
@@ -73,7 +74,8 @@ protected:
     // A time-out that a silent server reaches soon but a big page on a busy machine does not; fewer
     // parallel transfers than the network manager's own limit per host, so the bound shows.
     HttpClient m_client { { .timeoutMs = 3000, .maxParallel = 4 } };
-    Downloader m_downloader { m_database, m_client };
+    BookmarkStore m_store { m_database, {} };
+    Downloader m_downloader { m_store, m_client };
     LoopbackServer m_server;
     QSet<int> m_ended, m_failed;
     QHash<int, QString> m_icons;

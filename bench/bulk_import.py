@@ -360,7 +360,7 @@ def run_measured(home, args, wrap=()):
     return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, out.read().decode()
 
 
-def bench_import(count, cli, keep, wrap=()):
+def bench_import(count, cli, keep, runs, wrap=()):
     folder = tempfile.mkdtemp(prefix="pellux-bulk-")
     os.chmod(folder, 0o755)
     try:
@@ -375,37 +375,46 @@ def bench_import(count, cli, keep, wrap=()):
             )
         sites.start()
         try:
-            home = Home(os.path.join(folder, "home"), cli)
-            load = os.getloadavg()[0]
-            server_before = sites.cpu_seconds()
-            seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], wrap)
-            server_cpu = sites.cpu_seconds() - server_before
+            rates = [import_once(count, cli, sites, safari, os.path.join(folder, f"home{run}"), wrap) for run in range(runs)]
         finally:
             sites.stop()
-        summary = output.strip().splitlines()[-1]
-        problems = check_rows(home.run("list", COLLECTION), sites.expected)
-        print(f"import: {summary}")
-        print(
-            f"import N={count}: {seconds:.2f} s, {count / seconds:.0f} bookmarks/s, peak memory {peak / 1024:.1f} MiB, "
-            f"at most {sockets} sockets open to the sites"
-        )
-        # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
-        print(
-            f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), "
-            f"server CPU {server_cpu:.2f} s, load before {load:.1f}"
-        )
-        for problem in problems[:10]:
-            print("  " + problem)
-        if problems:
-            print(f"import: {len(problems)} bookmarks did not reach their title and icon step")
-        if sockets > CLIENT_BOUND:
-            print(f"import: more sockets open than the client's bound of {CLIENT_BOUND}")
-        return not problems and sockets <= CLIENT_BOUND
+        ok = all(rate is not None for rate in rates)
+        if ok and runs > 1:
+            print(f"import N={count}: median of {runs} runs {statistics.median(rates):.0f} bookmarks/s")
+        return ok
     finally:
         if keep:
             print(f"import: kept {folder}")
         else:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def import_once(count, cli, sites, safari, folder, wrap):
+    """One import into a fresh home; its rate, or None when a bookmark went wrong."""
+    home = Home(folder, cli)
+    load = os.getloadavg()[0]
+    server_before = sites.cpu_seconds()
+    seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], wrap)
+    server_cpu = sites.cpu_seconds() - server_before
+    summary = output.strip().splitlines()[-1]
+    problems = check_rows(home.run("list", COLLECTION), sites.expected)
+    print(f"import: {summary}")
+    print(
+        f"import N={count}: {seconds:.2f} s, {count / seconds:.0f} bookmarks/s, peak memory {peak / 1024:.1f} MiB, "
+        f"at most {sockets} sockets open to the sites"
+    )
+    # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
+    print(
+        f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), "
+        f"server CPU {server_cpu:.2f} s, load before {load:.1f}"
+    )
+    for problem in problems[:10]:
+        print("  " + problem)
+    if problems:
+        print(f"import: {len(problems)} bookmarks did not reach their title and icon step")
+    if sockets > CLIENT_BOUND:
+        print(f"import: more sockets open than the client's bound of {CLIENT_BOUND}")
+    return count / seconds if not problems and sockets <= CLIENT_BOUND else None
 
 
 def check_rows(listing, expected):
@@ -505,7 +514,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("what", nargs="*", help="import N | startup | listing (all when none)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
-    parser.add_argument("--keep", action="store_true", help="keep the sites and the home of an import")
+    parser.add_argument("--keep", action="store_true", help="keep the sites and the homes of an import")
+    parser.add_argument("--runs", type=int, default=3, help="imports of the same sites, each into a fresh home")
     parser.add_argument(
         "--wrap", default="", help="a command put before pellux-cli in an import, e.g. 'perf record -g -o perf.data'"
     )
@@ -516,7 +526,7 @@ def main():
     while what:
         step = what.pop(0)
         if step == "import":
-            ok &= bench_import(int(what.pop(0)), cli, options.keep, shlex.split(options.wrap))
+            ok &= bench_import(int(what.pop(0)), cli, options.keep, options.runs, shlex.split(options.wrap))
         elif step == "startup":
             ok &= bench_startup(cli)
         elif step == "listing":

@@ -1,6 +1,8 @@
 #include "web/faviconer.h"
 
+#include <QFuture>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "store/bookmarkstore.h"
 #include "web/downloader.h"
@@ -40,11 +42,26 @@ void Faviconer::Faviconer_PageReceived(HttpRequest *request, const HttpResponse 
     request->deleteLater();
     if (tag <= 0 || tag >= m_downloader.Dropped().size())
         return;
-    const DroppedRow &row = m_downloader.Dropped().at(tag);
+    // Decoding the icon and encoding what is stored is the heaviest step of a bookmark's road and
+    // needs nothing of ours: it runs on the thread pool while the event loop serves the transfers.
+    // Should this faviconer go first, the result is dropped with it.
+    QtConcurrent::run(&Faviconer::storedIcon, response.body).then(this, [this, tag](const StoredIcon &icon) {
+        store(tag, icon);
+    });
+}
+
+Faviconer::StoredIcon Faviconer::storedIcon(const QByteArray &body)
+{
     bool custom = false;
-    const MaskedPicture picture = storedPicture(IconSet(response.body), &custom);
+    const MaskedPicture picture = storedPicture(IconSet(body), &custom);
+    return { picture.imagePng(), picture.maskPng(), custom };
+}
+
+void Faviconer::store(int tag, const StoredIcon &icon)
+{
+    const DroppedRow &row = m_downloader.Dropped().at(tag);
     // A row deleted while its icon was on the way is skipped; its road ends all the same.
-    if (m_store.storeIcon(row.category, row.handle, picture.imagePng(), picture.maskPng(), custom))
+    if (m_store.storeIcon(row.category, row.handle, icon.png, icon.maskPng, icon.custom))
         emit iconStored(tag);
     else
         emit iconFailed(tag);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +32,14 @@ public:
     // tells whether the set held any image; without one both are blank.
     static MaskedPicture storedPicture(const IconSet &set, bool *custom);
 
+    // What the icon step writes for an answer's body: the stored picture and mask as PNG bytes.
+    struct StoredIcon {
+        QByteArray png;
+        QByteArray maskPng;
+        bool custom = false;
+    };
+    static StoredIcon storedIcon(const QByteArray &body);
+
 signals:
     // The icon step of download row tag was written; the bookmark list wants a rebuild.
     void iconStored(int tag);
@@ -40,6 +49,7 @@ signals:
 private:
     void Faviconer_PageReceived(HttpRequest *request, const HttpResponse &response);
     void Faviconer_Failed(HttpRequest *request);
+    void store(int tag, const StoredIcon &icon);
 
     BookmarkStore &m_store;
     HttpClient &m_client;

@@ -61,7 +61,7 @@ void HttpRequest::get(const QString &address)
     m_url = addressUrl(address);
     if (m_url.isEmpty()) {
         if (std::exchange(m_queued, false) && m_client)
-            m_client->m_waiting.removeAll(this);
+            m_client->dequeue(this);
         failLater(u"Cannot fetch the address %1"_s.arg(address));
         return;
     }
@@ -99,9 +99,11 @@ void HttpRequest::start()
     request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
     request.setRawHeader("Accept", "*/*");
     request.setRawHeader("Accept-Language", "en");
-    // Bookmarks are mostly on different sites: a connection kept open for a later request to the
-    // same host would rarely be used again, and idle ones would pile up past the bound.
-    request.setRawHeader("Connection", "close");
+    // Plain HTTP connections wait for the next request to their host in a pool of ours, bounded
+    // with the transfers; Qt's own layer, which HTTPS goes through, would keep each one open for
+    // long, and bookmarks are mostly on different sites, so those piled up past the bound.
+    if (m_url.scheme() == u"https"_s)
+        request.setRawHeader("Connection", "close");
 
     m_body.clear();
     m_reply = m_client->m_manager.get(request);
@@ -189,11 +191,13 @@ HttpClient::HttpClient(const Options &options, QObject *parent)
     , m_options(options)
 {
     m_options.maxParallel = std::max(1, m_options.maxParallel);
+    m_manager.setConnectionBound(m_options.maxParallel);
 }
 
 HttpClient::~HttpClient()
 {
     // Our own requests go while the manager still exists; nothing waiting starts any more.
+    m_carryingOn.clear();
     m_waiting.clear();
     qDeleteAll(findChildren<HttpRequest *>(Qt::FindDirectChildrenOnly));
 }
@@ -210,13 +214,16 @@ HttpRequest *HttpClient::createPageRequest(int tag, QObject *parent)
 
 HttpRequest *HttpClient::createIconRequest(int tag, QObject *parent)
 {
-    return createRequest(tag, m_options.iconBodyLimit, parent);
+    HttpRequest *request = createRequest(tag, m_options.iconBodyLimit, parent);
+    request->m_carriesOn = true;
+    return request;
 }
 
 int HttpClient::waitingTransfers() const
 {
-    return int(
-        std::count_if(m_waiting.cbegin(), m_waiting.cend(), [](const auto &request) { return !request.isNull(); }));
+    const auto live = [](const auto &request) { return !request.isNull(); };
+    return int(std::count_if(m_waiting.cbegin(), m_waiting.cend(), live)
+        + std::count_if(m_carryingOn.cbegin(), m_carryingOn.cend(), live));
 }
 
 QByteArray HttpClient::userAgent()
@@ -226,9 +233,20 @@ QByteArray HttpClient::userAgent()
 
 void HttpClient::enqueue(HttpRequest *request)
 {
-    m_waiting.enqueue(request);
-    // Transfers start from the event loop, never inside get(): a caller that queues many requests
-    // and does more work before returning must not eat into their time-outs.
+    // Bookmarks under way finish before new ones begin: their icons show sooner, and the
+    // connection that brought the page is likely still open for the icon.
+    if (request->m_carriesOn || request->redirects() > 0)
+        m_carryingOn.enqueue(request);
+    else
+        m_waiting.enqueue(request);
+    scheduleStart();
+}
+
+// Transfers start from the event loop, never inside get(): a caller that queues many requests and
+// does more work before returning must not eat into their time-outs. Nor does a freed slot go at
+// once: what the ended transfer's answer asks for next (its icon, its redirect) comes first.
+void HttpClient::scheduleStart()
+{
     if (!m_startScheduled) {
         m_startScheduled = true;
         QMetaObject::invokeMethod(
@@ -244,13 +262,19 @@ void HttpClient::enqueue(HttpRequest *request)
 void HttpClient::transferEnded()
 {
     --m_running;
-    startWaiting();
+    scheduleStart();
+}
+
+void HttpClient::dequeue(HttpRequest *request)
+{
+    m_carryingOn.removeAll(request);
+    m_waiting.removeAll(request);
 }
 
 void HttpClient::startWaiting()
 {
-    while (m_running < m_options.maxParallel && !m_waiting.isEmpty()) {
-        const QPointer<HttpRequest> request = m_waiting.dequeue();
+    while (m_running < m_options.maxParallel && !(m_carryingOn.isEmpty() && m_waiting.isEmpty())) {
+        const QPointer<HttpRequest> request = (m_carryingOn.isEmpty() ? m_waiting : m_carryingOn).dequeue();
         if (!request)
             continue;
         ++m_running;

@@ -87,11 +87,13 @@ private:
     QByteArray m_body;
     QTimer m_timer;
     bool m_queued = false;
+    bool m_carriesOn = false; // an icon request: its bookmark's page is in
 };
 
 // Sends the requests of every download through one network manager, with at most a bounded number
-// of transfers under way; further requests wait in the order they came. Everything runs on the
-// thread of the event loop.
+// of transfers under way. Further requests wait in the order they came, except that those carrying
+// on a bookmark already under way (its icon, a redirect) go before those beginning one. Everything
+// runs on the thread of the event loop.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -124,11 +126,14 @@ private:
     friend class HttpRequest;
 
     void enqueue(HttpRequest *request);
+    void dequeue(HttpRequest *request);
+    void scheduleStart();
     void transferEnded();
     void startWaiting();
 
     Options m_options;
     WebAccessManager m_manager;
+    QQueue<QPointer<HttpRequest>> m_carryingOn;
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;
     bool m_startScheduled = false;

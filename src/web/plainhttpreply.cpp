@@ -41,20 +41,61 @@ QNetworkReply::NetworkError replyError(QAbstractSocket::SocketError error)
 
 } // namespace
 
-PlainHttpReply::PlainHttpReply(const QNetworkRequest &request, QObject *parent)
+PlainHttpReply::PlainHttpReply(const QNetworkRequest &request, ConnectionPool *pool, QObject *parent)
     : QNetworkReply(parent)
+    , m_pool(pool)
+    , m_host(request.url().host(QUrl::FullyEncoded))
+    , m_port(quint16(request.url().port(80)))
 {
     setRequest(request);
     setUrl(request.url());
     setOperation(QNetworkAccessManager::GetOperation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    useConnection();
+}
 
-    connect(&m_socket, &QTcpSocket::connected, this, &PlainHttpReply::sendRequest);
-    connect(&m_socket, &QTcpSocket::readyRead, this, &PlainHttpReply::readSocket);
-    connect(&m_socket, &QTcpSocket::disconnected, this, &PlainHttpReply::connectionClosed);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &PlainHttpReply::socketError);
-    const QUrl &url = request.url();
-    m_socket.connectToHost(url.host(QUrl::FullyEncoded), quint16(url.port(80)));
+PlainHttpReply::~PlainHttpReply()
+{
+    releaseConnection(false);
+}
+
+void PlainHttpReply::useConnection()
+{
+    m_socket = m_pool ? m_pool->take(m_host, m_port, &m_reused) : new QTcpSocket;
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::connected, this, &PlainHttpReply::sendRequest);
+    connect(m_socket, &QTcpSocket::readyRead, this, &PlainHttpReply::readSocket);
+    connect(m_socket, &QTcpSocket::disconnected, this, &PlainHttpReply::connectionClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &PlainHttpReply::socketError);
+    if (m_reused)
+        sendRequest();
+    else
+        m_socket->connectToHost(m_host, m_port);
+}
+
+void PlainHttpReply::releaseConnection(bool reusable)
+{
+    QTcpSocket *socket = std::exchange(m_socket, nullptr);
+    if (!socket)
+        return;
+    socket->disconnect(this);
+    if (m_pool) {
+        m_pool->giveBack(socket, m_host, m_port, reusable);
+    } else {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+// A kept connection may have been closed by its server just as it was taken: then, as long as
+// nothing of the answer came, the request goes again on another connection.
+bool PlainHttpReply::retryOnNewConnection()
+{
+    if (!m_reused || m_stage != Stage::Head || !m_input.isEmpty())
+        return false;
+    releaseConnection(false);
+    useConnection();
+    return true;
 }
 
 void PlainHttpReply::abort()
@@ -89,12 +130,12 @@ void PlainHttpReply::sendRequest()
     const QNetworkRequest &sent = request();
     for (const QByteArray &name : sent.rawHeaderList())
         head += name + ": " + sent.rawHeader(name) + "\r\n";
-    m_socket.write(head + "\r\n");
+    m_socket->write(head + "\r\n");
 }
 
 void PlainHttpReply::readSocket()
 {
-    m_input.append(m_socket.readAll());
+    m_input.append(m_socket->readAll());
     if (m_stage == Stage::Head && !readHead())
         return;
     const qsizetype before = m_body.size();
@@ -103,7 +144,7 @@ void PlainHttpReply::readSocket()
         emit readyRead();
     // A reader may have aborted us meanwhile; then it is over already.
     if (m_stage == Stage::Done && !isFinished())
-        finish();
+        finish(m_keepAlive && m_input.isEmpty());
 }
 
 // Takes the head off the input once it is all there. False while it is not, or when it is no
@@ -179,6 +220,9 @@ void PlainHttpReply::applyHead(const QList<QByteArray> &lines)
         m_stage = Stage::Body;
         m_remaining = sized && length > 0 ? length : -1;
     }
+    // Only an answer whose end is known without the connection ending leaves it usable.
+    m_keepAlive = statusLine.startsWith("HTTP/1.1") && !rawHeader("Connection").toLower().contains("close")
+        && !(m_stage == Stage::Body && m_remaining < 0);
     emit metaDataChanged();
 }
 
@@ -242,7 +286,7 @@ void PlainHttpReply::connectionClosed()
     if (m_stage == Stage::Done)
         return;
     readSocket(); // whatever came with the end
-    if (m_stage == Stage::Done)
+    if (m_stage == Stage::Done || retryOnNewConnection())
         return;
     if (m_stage == Stage::Head) {
         fail(RemoteHostClosedError, u"The server closed the connection without an answer"_s);
@@ -258,9 +302,9 @@ void PlainHttpReply::connectionClosed()
 void PlainHttpReply::socketError(QAbstractSocket::SocketError error)
 {
     // The end of the connection is for connectionClosed to judge.
-    if (error == QAbstractSocket::RemoteHostClosedError || m_stage == Stage::Done)
+    if (error == QAbstractSocket::RemoteHostClosedError || m_stage == Stage::Done || retryOnNewConnection())
         return;
-    fail(replyError(error), m_socket.errorString());
+    fail(replyError(error), m_socket->errorString());
 }
 
 void PlainHttpReply::fail(NetworkError code, const QString &message)
@@ -271,11 +315,10 @@ void PlainHttpReply::fail(NetworkError code, const QString &message)
     finish();
 }
 
-void PlainHttpReply::finish()
+void PlainHttpReply::finish(bool reusable)
 {
     m_stage = Stage::Done;
-    m_socket.disconnect(this);
-    m_socket.abort();
+    releaseConnection(reusable);
     setFinished(true);
     emit finished();
 }
@@ -284,6 +327,6 @@ QNetworkReply *WebAccessManager::createRequest(
     Operation operation, const QNetworkRequest &request, QIODevice *outgoingData)
 {
     if (operation == GetOperation && request.url().scheme() == u"http"_s)
-        return new PlainHttpReply(request, this);
+        return new PlainHttpReply(request, &m_pool, this);
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);
 }

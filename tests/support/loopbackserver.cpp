@@ -142,6 +142,7 @@ void LoopbackServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_maxOpen = std::max(m_maxOpen, ++m_open);
+        ++m_accepted;
         auto *connection = new Connection { socket };
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { readRequests(connection); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { feedEndless(connection); });

@@ -71,6 +71,7 @@ public:
     int requestCount(const QByteArray &path) const;
     int openConnections() const { return m_open; }
     int maxOpenConnections() const { return m_maxOpen; }
+    int acceptedConnections() const { return m_accepted; }
 
 private:
     struct Connection;
@@ -88,4 +89,5 @@ private:
     QList<Request> m_requests;
     int m_open = 0;
     int m_maxOpen = 0;
+    int m_accepted = 0;
 };

@@ -285,3 +285,60 @@ TEST(HttpClient, ReadsEveryShapeOfAnswer)
     }
     EXPECT_EQ(client.runningTransfers(), 0);
 }
+
+TEST(HttpClient, KeepsAConnectionForTheNextRequestToItsHost)
+{
+    LoopbackServer first, second;
+    for (LoopbackServer *server : { &first, &second })
+        server->route("/", { .body = "ok" });
+    // One connection open at a time: a request to another host closes the one kept waiting.
+    HttpClient client({ .maxParallel = 1 });
+    for (LoopbackServer *server : { &first, &first, &first, &second, &first })
+        ASSERT_TRUE(fetch(client, server->url(u"/"_s)).received);
+    EXPECT_EQ(first.acceptedConnections(), 2);
+    EXPECT_EQ(second.acceptedConnections(), 1);
+    EXPECT_TRUE(waitUntil([&] { return second.openConnections() == 0; }, 5000));
+
+    // An answer that ends with its connection, or says it will, leaves nothing to keep.
+    LoopbackServer closing;
+    closing.route("/", { .headers = { { "Connection", "close" } }, .body = "bye" });
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(fetch(client, closing.url(u"/"_s)).received);
+    EXPECT_EQ(closing.acceptedConnections(), 2);
+}
+
+TEST(HttpClient, ReplacesAKeptConnectionTheServerClosed)
+{
+    // Answers in full, then closes at once: the client keeps the connection, and the next request
+    // finds it closed, perhaps only once it has sent.
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 1 << 20);
+    HttpClient client({ .maxParallel = 1 });
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Outcome outcome = fetch(client, server.url());
+        ASSERT_TRUE(outcome.received);
+        EXPECT_EQ(outcome.response.body, "ok");
+    }
+}
+
+TEST(HttpClient, FinishesBookmarksUnderWayBeforeBeginningOthers)
+{
+    LoopbackServer server;
+    server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::Reply { .body = "ok" }; });
+    HttpClient client({ .maxParallel = 1 });
+    int done = 0;
+    for (int i = 1; i <= 3; ++i) {
+        HttpRequest *page = client.createPageRequest(i);
+        QObject::connect(page, &HttpRequest::pageReceived, [&, i] {
+            HttpRequest *icon = client.createIconRequest(i);
+            QObject::connect(icon, &HttpRequest::pageReceived, [&] { ++done; });
+            icon->get(server.url(u"/icon%1"_s.arg(i)));
+        });
+        page->get(server.url(u"/page%1"_s.arg(i)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return done == 3; }));
+    QList<QByteArray> order;
+    for (const LoopbackServer::Request &request : server.requests())
+        order.append(request.path);
+    EXPECT_EQ(order, (QList<QByteArray> { "/page1", "/icon1", "/page2", "/icon2", "/page3", "/icon3" }));
+}

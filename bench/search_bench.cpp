@@ -1,9 +1,9 @@
 // Searching 100,000 bookmarks in 100 categories: from the typed text to the rows of the hits.
 // Cold: the first search of a run, which builds the index from the database (or reads it from its
 // cache file); warm: each further key; after a change: a key typed while downloads write rows.
+#include "searchlibrary.h"
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
-#include "store/categorylist.h"
 #include "store/database.h"
 
 #include <QCoreApplication>
@@ -18,24 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int Categories = 100;
-constexpr int PerCategory = 1000;
-
-const QStringList Topics = { u"recipes"_s, u"bread"_s, u"travel"_s, u"trains"_s, u"music"_s, u"guitar"_s,
-    u"science"_s, u"physics"_s, u"garden"_s, u"roses"_s, u"news"_s, u"politics"_s, u"code"_s, u"compilers"_s,
-    u"films"_s, u"cinema"_s, u"running"_s, u"shoes"_s, u"photos"_s, u"cameras"_s, u"Zürich"_s, u"Café"_s };
-
-QString topic(int n)
-{
-    return Topics[n % Topics.size()];
-}
-
-QByteArray iconPng(int n)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(qRgba(n % 256, (n / 256) % 256, 90, 255));
-    return MaskedPicture::fromAlpha(image).imagePng();
-}
+using namespace searchlibrary;
 
 // One database with every bookmark, made once for all benchmarks.
 struct Library {
@@ -44,26 +27,7 @@ struct Library {
         db.setFile(dir.filePath(u"Bookmarks.rsd"_s));
         if (!db.createFile() || !db.connect())
             qFatal("cannot create the benchmark database: %s", qPrintable(db.errorMessage()));
-        CategoryList categories(db);
-        db.transaction();
-        for (int c = 0; c < Categories; ++c) {
-            const QString table = categories.Initialize(u"Category %1"_s.arg(c));
-            const QString insert = u"INSERT INTO %1 (fTitle, fAddress, fDomain, fKeywords, fDescription, fNote, "
-                                   "fHandle, fProcessed, fCustomIcon, fFavicon, fFavimask) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)"_s.arg(Database::quoted(table));
-            for (int i = 0; i < PerCategory; ++i) {
-                const int n = c * PerCategory + i;
-                const QString site = u"https://site%1.example/"_s.arg(n);
-                db.execute(insert,
-                    { u"Page %1 on %2 and %3"_s.arg(n).arg(topic(n), topic(n / 7)), site + u"articles/%1.html"_s.arg(n),
-                        site, u"%1, %2, %3"_s.arg(topic(n / 3), topic(n / 11), topic(n / 13)),
-                        u"A page about %1 with notes on %2, collected over the years for later reading."_s.arg(
-                            topic(n / 5), topic(n / 17)),
-                        n % 10 == 0 ? u"read again"_s : QString(), QString::number(3'000'000'000'000LL + n),
-                        iconPng(n), iconPng(n + 1) });
-            }
-        }
-        db.commit();
+        fill(db);
         indexFile = dir.filePath(u"search.db"_s);
     }
 
@@ -86,8 +50,6 @@ void searchOnce(benchmark::State &state, BookmarkSearch &search, const QString &
     state.counters["hits"] = double(hits.size());
     benchmark::DoNotOptimize(hits.data());
 }
-
-const QString Queries[] = { u"site4242."_s, u"zürich trains"_s, u"recipes bread read"_s };
 
 // The first search of a run, without an index file: the index is built from the database.
 void BM_SearchColdBuild(benchmark::State &state)

@@ -2,6 +2,9 @@
 
 #include "store/database.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -79,6 +82,21 @@ QList<BookmarkRow> BookmarkStore::list(const QString &table)
         result << std::move(row);
     }
     return result;
+}
+
+QHash<QString, MaskedPicture> BookmarkStore::listIcons(const QString &table, const QStringList &handles)
+{
+    const QString quoted = Database::quoted(table);
+    const QString sql = u"SELECT %1.fHandle, %1.fCustomIcon, %1.fFavicon, %1.fFavimask FROM %1 "
+                        u"WHERE %1.fHandle IN (SELECT value FROM json_each(?))"_s.arg(quoted);
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(handles)).toJson(QJsonDocument::Compact));
+    QHash<QString, MaskedPicture> icons;
+    for (RecordSet rows = m_db.query(sql, { list }); !rows.atEnd(); rows.next()) {
+        icons.insert(rows.field(0).stringValue(),
+            rows.field(1).booleanValue() ? icon(rows.field(2).pictureValue(), rows.field(3).pictureValue())
+                                         : m_genericIcon);
+    }
+    return icons;
 }
 
 BookmarkDetails BookmarkStore::details(const QString &table, const QString &handle)

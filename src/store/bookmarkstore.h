@@ -62,6 +62,9 @@ public:
     QList<BookmarkDetails> records(const QString &table);
     // The bookmark's own icon as stored; null when it has none (no favicon was found for it).
     MaskedPicture storedIcon(const QString &table, const QString &handle);
+    // The icons the list shows for some bookmarks of a table, by handle, read in one query and
+    // decoded through the cache; handles not found are left out.
+    QHash<QString, MaskedPicture> listIcons(const QString &table, const QStringList &handles);
     // Writes title, address and note, nothing else. False when the row is gone.
     bool SaveMark(
         const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);

@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -442,6 +443,7 @@ void Main::OpenRoutine()
     SetDropEntry();
     m_searchField->setScopes(TabCaptions);
     connect(m_searchField, &QLineEdit::textChanged, this, &Main::searchBookmarks);
+    connect(m_searchField, &SearchField::focused, this, &Main::prepareSearch);
     connect(m_searchField, &SearchField::scopeChosen, this, [this] { searchBookmarks(m_searchField->text()); });
     m_categories.select(0);
     selectRow(m_categoryList, m_categories.selected());
@@ -612,6 +614,7 @@ void Main::DebriefList()
 void Main::rebuildBookmarkList()
 {
     m_rebuildPending = false;
+    ++m_listGeneration;
     const int remembered = firstSelectedRow(m_bookmarkList);
     m_listedTable = m_categories.listedTable();
     m_bookmarkList->clear();
@@ -628,8 +631,12 @@ void Main::rebuildBookmarkList()
         for (BookmarkDetails &record : m_bookmarks.records(m_listedTable))
             records.insert(record.handle, std::move(record));
     }
+    // Rows are made apart and put in at once: each row put into the list by itself, and each change
+    // to a row already in it, is news the list's view has to take in.
+    QList<QTreeWidgetItem *> items;
     for (const BookmarkRow &row : m_bookmarks.list(m_listedTable)) {
-        auto *item = new QTreeWidgetItem(m_bookmarkList);
+        auto *item = new QTreeWidgetItem;
+        items.append(item);
         item->setData(0, Qt::DecorationRole, row.icon.composed());
         item->setData(0, Qt::UserRole, row.handle);
         item->setText(0, row.title);
@@ -638,6 +645,7 @@ void Main::rebuildBookmarkList()
         for (int k = 0; k < columns.size(); ++k)
             item->setText(k + 1, BookmarkColumns::cellText(columns[k], bookmark, m_listedTable));
     }
+    m_bookmarkList->addTopLevelItems(items);
     selectRow(m_bookmarkList, remembered);
 }
 
@@ -645,13 +653,53 @@ void Main::listSearchResults()
 {
     m_bookmarkList->setColumnCount(3);
     m_bookmarkList->setHeaderLabels({ u"Title"_s, u"Category"_s, u"Domain"_s });
+    const QImage generic = m_genericIcon.composed();
+    QList<QTreeWidgetItem *> items;
     for (const SearchHit &hit : m_search->find(m_searchText)) {
-        auto *item = new QTreeWidgetItem(m_bookmarkList, { hit.details.title, hit.category, hit.details.domain });
-        const MaskedPicture icon = m_bookmarks.storedIcon(hit.category, hit.details.handle);
-        item->setData(0, Qt::DecorationRole, (icon.isNull() ? m_genericIcon : icon).composed());
+        auto *item = new QTreeWidgetItem({ hit.details.title, hit.category, hit.details.domain });
+        items.append(item);
+        item->setData(0, Qt::DecorationRole, generic);
         item->setData(0, Qt::UserRole, hit.details.handle);
         item->setData(0, TableRole, hit.category);
     }
+    m_bookmarkList->addTopLevelItems(items);
+    showSearchIcons(m_listGeneration, 0);
+}
+
+// A broad search finds thousands of bookmarks, and decoding all their icons at once would hold up
+// the list and the next key: the icons come a slice at a time, the first slice (the rows on show)
+// at once. A rebuilt list stops the slices of the one before.
+void Main::showSearchIcons(int generation, int from)
+{
+    if (generation != m_listGeneration)
+        return;
+    const int end = std::min(from + SearchIconSlice, m_bookmarkList->topLevelItemCount());
+    QHash<QString, QStringList> handles; // by table
+    for (int row = from; row < end; ++row) {
+        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+        handles[item->data(0, TableRole).toString()].append(item->data(0, Qt::UserRole).toString());
+    }
+    QHash<QString, QHash<QString, MaskedPicture>> icons;
+    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
+        icons.insert(table.key(), m_bookmarks.listIcons(table.key(), table.value()));
+    for (int row = from; row < end; ++row) {
+        QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
+        const MaskedPicture icon
+            = icons.value(item->data(0, TableRole).toString()).value(item->data(0, Qt::UserRole).toString());
+        if (!icon.isNull())
+            item->setData(0, Qt::DecorationRole, icon.composed());
+    }
+    if (end < m_bookmarkList->topLevelItemCount())
+        QTimer::singleShot(0, this, [this, generation, end] { showSearchIcons(generation, end); });
+}
+
+// Reading the search index takes longer than a key may wait for its results: it is read when the
+// field gets the focus, before the first key.
+void Main::prepareSearch()
+{
+    if (!m_search)
+        m_search = std::make_unique<BookmarkSearch>(m_db);
+    m_search->refresh();
 }
 
 void Main::searchBookmarks(const QString &text)

@@ -101,6 +101,8 @@ public:
     // The search field: with words in scope "Bookmarks", the list shows the matching bookmarks of
     // every category with their category; without, the listed category again.
     void searchBookmarks(const QString &text);
+    // Reads the search index ahead of the first key; done when the search field gets the focus.
+    void prepareSearch();
     bool isSearching() const { return !m_searchText.isEmpty(); }
     // "Export Bookmarks" and "Backup": write the file the user names; problems reach Alert.
     void exportBookmarks(BookmarkExport::Format format);
@@ -170,6 +172,7 @@ private:
     void buildMenus();
     void OpenRoutine();
     void listSearchResults();
+    void showSearchIcons(int generation, int from);
     QString askForSaveFile(const QString &caption, const QString &filter);
     void setUpTools();
     void rebuildBookmarkList();
@@ -224,5 +227,7 @@ private:
 
     QString m_listedTable; // the category whose rows the bookmark list shows
     bool m_rebuildPending = false;
+    int m_listGeneration = 0; // counts the rebuilds of the bookmark list
+    static constexpr int SearchIconSlice = 64;
     bool m_closing = false;
 };

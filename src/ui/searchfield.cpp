@@ -71,3 +71,9 @@ QString SearchField::checkedScope() const
     const QAction *checked = m_scopes->checkedAction();
     return checked ? checked->text() : QString();
 }
+
+void SearchField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    emit focused();
+}

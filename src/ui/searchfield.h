@@ -6,7 +6,7 @@ class QActionGroup;
 class QMenu;
 
 // The toolbar's search field: placeholder text, a clear button and a scope menu of checkable
-// items behind the magnifier at its left. Typing searches nothing yet.
+// items behind the magnifier at its left.
 class SearchField : public QLineEdit {
     Q_OBJECT
 
@@ -22,6 +22,11 @@ public:
 
 signals:
     void scopeChosen(const QString &scope);
+    // The field got the keyboard focus: typing is about to begin.
+    void focused();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QMenu *m_menu;

@@ -545,6 +545,41 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     EXPECT_TRUE(handles(u"Beta"_s).isEmpty());
 }
 
+TEST_F(MainWindowTest, SearchResultsComeWithTheirOwnIcons)
+{
+    // More hits than one slice of icons, in two categories, each bookmark with an icon of its own.
+    QStringList alpha, beta;
+    for (int i = 0; i < 150; ++i)
+        (i % 2 ? beta : alpha).append(u"site%1"_s.arg(i, 3, 10, QChar(u'0')));
+    addCategory(u"Alpha"_s, alpha);
+    addCategory(u"Beta"_s, beta);
+    BookmarkStore store(db(), {});
+    const auto iconOf = [](const QString &handle) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(QColor(handle.right(3).toInt() % 256, 40, 200));
+        QImage mask(16, 16, QImage::Format_Grayscale8);
+        mask.fill(0);
+        return MaskedPicture(image, mask);
+    };
+    for (const auto &[table, handles] : { std::pair { u"Alpha"_s, alpha }, std::pair { u"Beta"_s, beta } }) {
+        for (const QString &handle : handles)
+            store.storeIcon(table, handle, iconOf(handle).imagePng(), iconOf(handle).maskPng(), true);
+    }
+    Main &window = open();
+    QTreeWidget *list = window.bookmarkList();
+    window.searchField()->setText(u"site"_s);
+    settle();
+    ASSERT_EQ(list->topLevelItemCount(), 150);
+    const auto iconShown = [&](int row) {
+        const QTreeWidgetItem *item = list->topLevelItem(row);
+        return item->data(0, Qt::DecorationRole).value<QImage>() == iconOf(item->text(0)).composed();
+    };
+    EXPECT_TRUE(iconShown(0)); // the first slice at once
+    QTest::qWait(50);
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        EXPECT_TRUE(iconShown(row)) << row;
+}
+
 TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)
 {
     addCategory(u"Alpha"_s, { u"a1"_s });

@@ -1,5 +1,6 @@
 #include "import/netscapeimport.h"
 
+#include "store/sqliteconnection.h"
 #include "web/httptags.h"
 #include "web/pagetext.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -207,28 +207,6 @@ private:
     QString m_captured;
 };
 
-// One connection to a copy of a places database, removed again when it goes.
-class PlacesConnection {
-public:
-    explicit PlacesConnection(const QString &file)
-        : m_name(u"pellux-places-%1"_s.arg(quintptr(this)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        db.setDatabaseName(file);
-        m_open = db.open();
-    }
-    ~PlacesConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool isOpen() const { return m_open; }
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
 
 struct Place {
     qint64 id;
@@ -322,9 +300,8 @@ void NetscapeImport::readPlaces(const QString &file)
     if (QFileInfo::exists(file + u"-wal"_s))
         QFile::copy(file + u"-wal"_s, places + u"-wal"_s);
 
-    PlacesConnection connection(places);
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
+    SqliteConnection connection(places);
+    QSqlQuery query = connection.query();
     if (!connection.isOpen()
         || !query.exec(u"SELECT b.id, b.parent, b.type, b.title, p.url FROM moz_bookmarks b "
                        "LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position"_s)) {
@@ -338,7 +315,7 @@ void NetscapeImport::readPlaces(const QString &file)
         children[parent].append(
             { query.value(0).toLongLong(), query.value(2).toInt(), query.value(3).toString(), query.value(4).toString() });
     }
-    QSqlQuery rootQuery(connection.database());
+    QSqlQuery rootQuery = connection.query();
     rootQuery.exec(u"SELECT guid, id FROM moz_bookmarks WHERE parent = (SELECT id FROM moz_bookmarks "
                    "WHERE guid = 'root________')"_s);
     while (rootQuery.next())

@@ -1,6 +1,7 @@
 #include "store/bookmarksearch.h"
 
 #include "store/database.h"
+#include "store/sqliteconnection.h"
 
 #include <QByteArrayMatcher>
 #include <QCoreApplication>
@@ -36,34 +37,6 @@ QString rowidList(const QList<qint64> &rowids)
         list.append(rowid);
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
 }
-
-// A connection of its own to the index file, removed again when it goes.
-class IndexConnection {
-public:
-    explicit IndexConnection(const QString &file)
-        : m_name(u"pellux-search-index-%1"_s.arg(quintptr(this)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-        db.setDatabaseName(file);
-        m_open = db.open();
-    }
-    ~IndexConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool isOpen() const { return m_open; }
-    QSqlQuery query() const
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        query.setForwardOnly(true);
-        return query;
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -381,7 +354,7 @@ bool BookmarkSearch::load(const QString &fingerprint)
 {
     if (!QFileInfo::exists(m_indexFile))
         return false;
-    IndexConnection index(m_indexFile);
+    SqliteConnection index(m_indexFile);
     if (!index.isOpen())
         return false;
     QSqlQuery state = index.query();
@@ -413,7 +386,7 @@ bool BookmarkSearch::save()
     QFile::remove(temporary);
     bool written = false;
     {
-        IndexConnection index(temporary);
+        SqliteConnection index(temporary);
         QSqlQuery query = index.query();
         written = index.isOpen() && query.exec(u"PRAGMA journal_mode = OFF"_s)
             && query.exec(u"CREATE TABLE state (key TEXT PRIMARY KEY, value TEXT)"_s)

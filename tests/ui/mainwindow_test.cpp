@@ -7,6 +7,7 @@
 #include "support/temphome.h"
 #include "ui/canvas.h"
 #include "ui/drawing.h"
+#include "openmain.h"
 #include "ui/mainwindow.h"
 #include "ui/searchfield.h"
 #include "ui/tabstrip.h"
@@ -30,49 +31,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A started application on a fresh home, with a main window over its database. Categories and
-// bookmarks are made through the store before the window opens.
-class MainWindowTest : public testing::Test {
+// The main window over a fresh home, with the addresses it would open in a browser recorded.
+class MainWindowTest : public OpenMainTest {
 protected:
-    void SetUp() override { m_state.CheckLinks(); }
-
-    Database &db() { return m_state.database(); }
-
-    // Makes a category table holding bookmarks with the given titles (their handles are the titles).
-    void addCategory(const QString &name, const QStringList &titles)
-    {
-        CategoryList categories(db());
-        const QString table = categories.Initialize(name);
-        BookmarkStore store(db(), {});
-        for (const QString &title : titles) {
-            store.insertPlaceholder(table, title, u"http://"_s + title + u".example/page"_s);
-            store.updatePage(table, title, { title, {}, {}, u"http://"_s + title + u".example/"_s });
-        }
-    }
-
     Main &open()
     {
-        m_window = std::make_unique<Main>(m_state.prefs(), db());
-        m_window->setUrlOpener([this](const QUrl &url) {
+        Main &window = OpenMainTest::open();
+        window.setUrlOpener([this](const QUrl &url) {
             m_opened.append(url);
             return true;
         });
-        m_window->show();
-        m_window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
-        settle();
-        return *m_window;
-    }
-
-    // Lets queued list rebuilds run.
-    static void settle() { QCoreApplication::processEvents(); }
-
-    static QStringList titles(const QTreeWidget *list, int column = 0)
-    {
-        QStringList result;
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            result.append(list->topLevelItem(row)->text(column));
-        return result;
+        return window;
     }
 
     static QRect cellRect(QTreeWidget *list, int row, int column)
@@ -90,10 +59,6 @@ protected:
 
     static QColor pixel(QTreeWidget *list, QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); }
 
-    TempHome m_home;
-    MessageSink m_sink;
-    AppState m_state;
-    std::unique_ptr<Main> m_window;
     QList<QUrl> m_opened;
 };
 
@@ -169,19 +134,19 @@ TEST_F(MainWindowTest, CategoryClicksListTheirBookmarksAndRefreshTheCurrentOne)
     addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
     addCategory(u"Beta"_s, { u"b1"_s });
     Main &window = open();
-    ASSERT_EQ(titles(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
+    ASSERT_EQ(column(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
     EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"a1"_s, u"a2"_s }));
-    EXPECT_EQ(titles(window.bookmarkList(), 1), (QStringList { u"http://a1.example/"_s, u"http://a2.example/"_s }));
+    EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"a1"_s, u"a2"_s }));
+    EXPECT_EQ(column(window.bookmarkList(), 1), (QStringList { u"http://a1.example/"_s, u"http://a2.example/"_s }));
 
     clickCell(window.categoryList(), 1);
     EXPECT_EQ(window.categories().NowCatz(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"b1"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"b1"_s });
 
     // A row added behind the window's back shows once the current category is clicked again.
     BookmarkStore(db(), {}).insertPlaceholder(u"Beta"_s, u"b2"_s, u"http://b2.example/"_s);
     clickCell(window.categoryList(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"b1"_s, BookmarkStore::PlaceholderTitle }));
+    EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"b1"_s, BookmarkStore::PlaceholderTitle }));
 }
 
 TEST_F(MainWindowTest, ListRequestsInOneTurnMergeIntoOneRebuild)
@@ -195,7 +160,7 @@ TEST_F(MainWindowTest, ListRequestsInOneTurnMergeIntoOneRebuild)
     EXPECT_EQ(resets.count(), 0);
     settle();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a1"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a1"_s });
 }
 
 TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
@@ -206,7 +171,7 @@ TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
     Main &window = open();
     clickCell(window.bookmarkList(), 1, 0);
     clickCell(window.categoryList(), 1);
-    EXPECT_EQ(titles(window.bookmarkList()), (QStringList { u"b1"_s, u"b2"_s }));
+    EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"b1"_s, u"b2"_s }));
     EXPECT_EQ(window.selectedHandles(), QStringList { u"b2"_s });
     // Too short a list for the remembered index: nothing selected.
     clickCell(window.categoryList(), 2);
@@ -232,7 +197,7 @@ TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
     EXPECT_FALSE(window.CategoryFocus);
     QTest::keyClick(bookmarks, Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(titles(bookmarks), (QStringList { u"a2"_s, u"a4"_s }));
+    EXPECT_EQ(column(bookmarks), (QStringList { u"a2"_s, u"a4"_s }));
     EXPECT_EQ(BookmarkStore(db(), {}).list(u"Alpha"_s).size(), 2);
 }
 
@@ -251,7 +216,7 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(-200, -100));
     EXPECT_FALSE(remove->isDown());
     settle();
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a2"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 
     // "Make Favorite" and "Update" press and release visibly and change nothing.
     for (int tool : { 3, 4 }) {
@@ -263,7 +228,7 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
         EXPECT_EQ(button->grab().toImage(), before);
     }
     settle();
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a2"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 }
 
 TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
@@ -278,15 +243,15 @@ TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
     QTest::mousePress(remove, Qt::LeftButton, {}, QPoint(8, 8));
     QTest::mouseRelease(remove, Qt::LeftButton, {}, QPoint(40, 40));
     settle();
-    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Gamma"_s }));
+    EXPECT_EQ(column(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Gamma"_s }));
     EXPECT_TRUE(window.categoryList()->topLevelItem(0)->isSelected());
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"a1"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a1"_s });
 
     // Dropping the listed first category lists the new first one.
     QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
     settle();
-    EXPECT_EQ(titles(window.categoryList(), 1), QStringList { u"Gamma"_s });
-    EXPECT_EQ(titles(window.bookmarkList()), QStringList { u"g1"_s });
+    EXPECT_EQ(column(window.categoryList(), 1), QStringList { u"Gamma"_s });
+    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"g1"_s });
 
     // And the last one leaves no rows of it on show.
     QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
@@ -508,7 +473,7 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     QTreeWidget *list = window.bookmarkList();
     window.searchField()->setText(u"apple"_s);
     settle();
-    ASSERT_EQ(titles(list, 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
+    ASSERT_EQ(column(list, 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
 
     const QPoint cell = cellRect(list, 1, 0).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
@@ -520,8 +485,8 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     list->topLevelItem(1)->setSelected(true);
     QTest::keyClick(list, Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(titles(list, 1), QStringList { u"Alpha"_s });
-    EXPECT_EQ(titles(list), QStringList { u"apple"_s });
+    EXPECT_EQ(column(list, 1), QStringList { u"Alpha"_s });
+    EXPECT_EQ(column(list), QStringList { u"apple"_s });
     const auto handles = [&store](const QString &table) {
         QStringList result;
         for (const BookmarkRow &row : store.list(table))
@@ -534,13 +499,13 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     // One deletion over rows of both categories.
     window.searchField()->setText(u"example"_s);
     settle();
-    ASSERT_EQ(titles(list), (QStringList { u"apple"_s, u"apricot"_s, u"banana"_s }));
+    ASSERT_EQ(column(list), (QStringList { u"apple"_s, u"apricot"_s, u"banana"_s }));
     list->clearSelection();
     list->topLevelItem(1)->setSelected(true);
     list->topLevelItem(2)->setSelected(true);
     window.ToolRelay(3);
     settle();
-    EXPECT_EQ(titles(list), QStringList { u"apple"_s });
+    EXPECT_EQ(column(list), QStringList { u"apple"_s });
     EXPECT_EQ(handles(u"Alpha"_s), QStringList { u"apple"_s });
     EXPECT_TRUE(handles(u"Beta"_s).isEmpty());
 }
@@ -670,12 +635,12 @@ TEST_F(MainWindowTest, NewCategoriesAreListedAndAFailedOneIsReported)
 {
     Main &window = open();
     EXPECT_EQ(window.GetCategory(), u"Untitled"_s);
-    EXPECT_EQ(titles(window.categoryList(), 1), QStringList { u"Untitled"_s });
+    EXPECT_EQ(column(window.categoryList(), 1), QStringList { u"Untitled"_s });
     EXPECT_EQ(window.GetCategory(), u"Untitled"_s);
     EXPECT_EQ(window.categoryList()->topLevelItemCount(), 1);
 
     EXPECT_EQ(window.Initialize(u"Rock And Roll"_s), u"RockRoll"_s);
-    EXPECT_EQ(titles(window.categoryList(), 1), (QStringList { u"Untitled"_s, u"RockRoll"_s }));
+    EXPECT_EQ(column(window.categoryList(), 1), (QStringList { u"Untitled"_s, u"RockRoll"_s }));
     EXPECT_TRUE(m_sink.messages().isEmpty());
     EXPECT_EQ(window.Initialize(u"RockRoll"_s), u"RockRoll"_s);
     ASSERT_EQ(m_sink.messages().size(), 1);

@@ -20,9 +20,15 @@ int controlIndexOf(const QWidget *widget)
 
 // ---- WindowFrame ----
 
-WindowFrame::WindowFrame(QWidget *window)
+WindowFrame::WindowFrame(QWidget *window, Size size)
     : m_window(window)
+    , m_size(size)
 {
+}
+
+QSize WindowFrame::border() const
+{
+    return m_size == Size::Inner ? QSize(0, 0) : m_window->frameGeometry().size() - m_window->size();
 }
 
 QString WindowFrame::title() const
@@ -47,12 +53,12 @@ int WindowFrame::top() const
 
 int WindowFrame::width() const
 {
-    return m_window->frameGeometry().width();
+    return m_window->width() + border().width();
 }
 
 int WindowFrame::height() const
 {
-    return m_window->frameGeometry().height();
+    return m_window->height() + border().height();
 }
 
 // move() places a window by its frame, so left and top need no correction.
@@ -66,17 +72,15 @@ void WindowFrame::setTop(int top)
     m_window->move(m_window->frameGeometry().x(), top);
 }
 
-// resize() sets the content size: the frame's borders come off the stored outer size.
+// resize() sets the window's own size: the frame's borders come off a stored outer size.
 void WindowFrame::setWidth(int width)
 {
-    const int border = m_window->frameGeometry().width() - m_window->width();
-    m_window->resize(std::max(0, width - border), m_window->height());
+    m_window->resize(std::max(0, width - border().width()), m_window->height());
 }
 
 void WindowFrame::setHeight(int height)
 {
-    const int border = m_window->frameGeometry().height() - m_window->height();
-    m_window->resize(m_window->width(), std::max(0, height - border));
+    m_window->resize(m_window->width(), std::max(0, height - border().height()));
 }
 
 // ---- ListWidgetState ----

@@ -2,6 +2,8 @@
 
 #include "plist/controls.h"
 
+#include <QSize>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -14,10 +16,13 @@ class QWidget;
 // the widget only for the call they are made for. Qt has no control arrays, so a list box's or
 // pop-up menu's index is its "controlIndex" property, 0 when unset.
 
-// A window's title and outer frame (frame included, as it is placed on the screen).
+// A window's title, its place on the screen (by its frame), and its size: that of the outer frame,
+// or (Size::Inner) that of the window within it.
 class WindowFrame : public WindowControl {
 public:
-    explicit WindowFrame(QWidget *window);
+    enum class Size { Outer, Inner };
+
+    explicit WindowFrame(QWidget *window, Size size = Size::Outer);
     QString title() const override;
     void setTitle(const QString &title) override;
     int left() const override;
@@ -30,7 +35,10 @@ public:
     void setHeight(int height) override;
 
 private:
+    QSize border() const; // what the frame adds to the window's size, as far as it is counted
+
     QWidget *m_window;
+    Size m_size;
 };
 
 // A one-column list box.

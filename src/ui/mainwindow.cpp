@@ -10,6 +10,7 @@
 #include "ui/canvas.h"
 #include "ui/category.h"
 #include "ui/columns.h"
+#include "ui/controlstate.h"
 #include "ui/details.h"
 #include "ui/drawing.h"
 #include "ui/firstuse.h"
@@ -195,29 +196,6 @@ void selectRow(QTreeWidget *list, int row)
     item->setSelected(true);
 }
 
-// The main window as the settings store sees it: the title, the frame's position and the window's
-// size, read and set the same way.
-class WindowFrame : public WindowControl {
-public:
-    explicit WindowFrame(QWidget *window)
-        : m_window(window)
-    {
-    }
-
-    QString title() const override { return m_window->windowTitle(); }
-    void setTitle(const QString &title) override { m_window->setWindowTitle(title); }
-    int left() const override { return m_window->x(); }
-    int top() const override { return m_window->y(); }
-    int width() const override { return m_window->width(); }
-    int height() const override { return m_window->height(); }
-    void setLeft(int left) override { m_window->move(left, m_window->y()); }
-    void setTop(int top) override { m_window->move(m_window->x(), top); }
-    void setWidth(int width) override { m_window->resize(width, m_window->height()); }
-    void setHeight(int height) override { m_window->resize(m_window->width(), height); }
-
-private:
-    QWidget *m_window;
-};
 
 // A frame stored on a screen that is gone would open the window out of reach: bring it back.
 void keepOnScreen(QWidget *window)
@@ -951,14 +929,15 @@ void Main::closeEvent(QCloseEvent *event)
 
 void Main::restoreFrame()
 {
-    WindowFrame frame(this);
+    // The main window keeps its own size, without the frame.
+    WindowFrame frame(this, WindowFrame::Size::Inner);
     m_prefs.root->child(u"Windows"_s)->GetWindow(u"Main"_s, frame);
     keepOnScreen(this);
 }
 
 void Main::storeFrame()
 {
-    const WindowFrame frame(this);
+    const WindowFrame frame(this, WindowFrame::Size::Inner);
     m_prefs.root->child(u"Windows"_s)->SetWindow(u"Main"_s, frame);
 }
 

@@ -737,20 +737,19 @@ void Main::EditMark()
     if (row < 0)
         return;
     const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-    const QString handle = item->data(0, Qt::UserRole).toString();
-    const BookmarkDetails details = m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle);
+    m_edited = { tableOf(item, m_categories.listedTable()), item->data(0, Qt::UserRole).toString() };
+    const BookmarkDetails details = m_bookmarks.details(m_edited.table, m_edited.handle);
     showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0,
         row + 1 == m_bookmarkList->topLevelItemCount());
 }
 
+// The details window stays open while the main window's selection may move on (to another row, or
+// another category): what it saves goes to the bookmark it shows, never to the one selected now.
 void Main::SaveMark(const QString &title, const QString &address, const QString &note)
 {
-    const int row = firstSelectedRow(m_bookmarkList);
-    if (row < 0)
+    if (m_edited.handle.isEmpty())
         return;
-    const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-    const QString handle = item->data(0, Qt::UserRole).toString();
-    m_bookmarks.SaveMark(tableOf(item, m_categories.selectedTable()), handle, title, address, note);
+    m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
     DebriefList();
 }
 

@@ -226,6 +226,10 @@ private:
     QList<ToolButton *> m_tools;
 
     QString m_listedTable; // the category whose rows the bookmark list shows
+    struct {
+        QString table;
+        QString handle;
+    } m_edited; // the bookmark the details window shows
     bool m_rebuildPending = false;
     int m_listGeneration = 0; // counts the rebuilds of the bookmark list
     static constexpr int SearchIconSlice = 64;

@@ -221,6 +221,24 @@ TEST_F(DetailsTest, SearchResultsShowAndSaveTheBookmarkOfTheirOwnCategory)
     EXPECT_EQ(column(m_window->bookmarkList()), QStringList({ u"apple"_s, u"Beta's apple"_s }));
 }
 
+TEST_F(DetailsTest, SavesTheBookmarkItShowsWhereverTheSelectionWentMeanwhile)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
+    addCategory(u"Beta"_s, { u"b1"_s, u"b2"_s });
+    open();
+    Details &details = editRow(1);
+    details.BMTitle()->setText(u"Second of Alpha"_s);
+    // Meanwhile the main window lists the other category, its second row selected.
+    m_window->categoryList()->setCurrentItem(m_window->categoryList()->topLevelItem(1));
+    settle();
+    ASSERT_EQ(column(m_window->bookmarkList()), QStringList({ u"b1"_s, u"b2"_s }));
+    m_window->bookmarkList()->topLevelItem(1)->setSelected(true);
+    details.findChild<QPushButton *>(u"PushButton1"_s)->click();
+    BookmarkStore store(db(), {});
+    EXPECT_EQ(store.details(u"Alpha"_s, u"a2"_s).title, u"Second of Alpha"_s);
+    EXPECT_EQ(store.details(u"Beta"_s, u"b2"_s).title, u"b2"_s);
+}
+
 TEST_F(DetailsTest, CancelClosesWithoutSaving)
 {
     addCategory(u"Sites"_s, { u"a"_s });

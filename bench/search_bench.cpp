@@ -1,6 +1,7 @@
 // Searching 100,000 bookmarks in 100 categories: from the typed text to the rows of the hits.
 // Cold: the first search of a run, which builds the index from the database (or reads it from its
 // cache file); warm: each further key; after a change: a key typed while downloads write rows.
+#include "benchmain.h"
 #include "searchlibrary.h"
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
@@ -124,11 +125,5 @@ BENCHMARK(BM_SearchWarmAfterChange)->DenseRange(0, 2)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Typing into the main window's search field over 100,000 bookmarks: from the key to the hits
 // listed in the bookmark list (with the icons of the rows on show). First key: the first of a run,
 // once the field has the focus (which reads the search index from its file); warm: each further key.
+#include "benchmain.h"
 #include "searchlibrary.h"
 #include "app/appstate.h"
 #include "support/temphome.h"
@@ -93,11 +94,5 @@ BENCHMARK(BM_SearchWindowWarmKey)->DenseRange(0, 2)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Listing a large category: the first listing decodes every icon, a second one takes them from
 // the icon cache.
+#include "benchmain.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
@@ -107,11 +108,5 @@ BENCHMARK(BM_CachedListing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Bookmarks per second through the whole page step: placeholder insert, download from a loopback
 // server, tag scan, row update, and the merged list refresh.
+#include "benchmain.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
@@ -67,9 +68,5 @@ BENCHMARK(downloadBookmarks)->Arg(5000)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

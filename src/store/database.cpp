@@ -1,5 +1,7 @@
 #include "store/database.h"
 
+#include "store/sqliteconnection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,25 +262,19 @@ bool Database::createFile()
         return fail(u"No database file is set."_s);
     if (QFileInfo::exists(m_file))
         return fail(u"The file already exists."_s);
-    const QString name = m_connection + u"-create"_s;
     QString message;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
-        db.setDatabaseName(fileUri(m_file, u"rwc"_s));
-        if (db.open()) {
+        const SqliteConnection connection(fileUri(m_file, u"rwc"_s), SqliteConnection::Name::Uri);
+        if (connection.isOpen()) {
             // Writing the version gives the new file its header, so it is a database, not an empty file.
-            QSqlQuery query(db);
+            QSqlQuery query = connection.query();
             if (!run(query, u"PRAGMA journal_mode = WAL"_s, {}, &message)
                 || !run(query, u"PRAGMA user_version = %1"_s.arg(SchemaVersion), {}, &message))
                 QFile::remove(m_file);
-            query.finish();
-            db.close();
         } else {
-            message = engineMessage(db.lastError());
+            message = engineMessage(connection.openError());
         }
     }
-    QSqlDatabase::removeDatabase(name);
     if (!message.isEmpty())
         return fail(message);
     m_errorMessage.clear();
@@ -325,22 +321,16 @@ bool Database::backup(const QString &path)
         return fail(
             u"Could not write in %1: %2"_s.arg(QDir::toNativeSeparators(target.absolutePath()), copy.errorString()));
     copy.close();
-    const QString name = m_connection + u"-backup"_s;
     QString message;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
-        db.setDatabaseName(fileUri(m_file, u"ro"_s));
-        if (db.open()) {
-            QSqlQuery query(db);
+        const SqliteConnection connection(fileUri(m_file, u"ro"_s), SqliteConnection::Name::Uri);
+        if (connection.isOpen()) {
+            QSqlQuery query = connection.query();
             run(query, u"VACUUM INTO ?"_s, { copy.fileName() }, &message);
-            query.finish();
-            db.close();
         } else {
-            message = engineMessage(db.lastError());
+            message = engineMessage(connection.openError());
         }
     }
-    QSqlDatabase::removeDatabase(name);
     if (message.isEmpty()
         && std::rename(
                QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())

@@ -21,6 +21,7 @@
 #include "ui/settingswindow.h"
 #include "ui/tabstrip.h"
 #include "ui/toolbutton.h"
+#include "web/address.h"
 #include "web/basepath.h"
 
 #include <QAbstractItemView>
@@ -39,7 +40,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -769,25 +769,10 @@ void Main::DeleteMark()
     DebriefList();
 }
 
-QUrl Main::bookmarkUrl(const QString &address)
-{
-    // "name:" not followed by a port number starts a scheme of its own ("mailto:", "javascript:").
-    static const QRegularExpression withAuthority(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
-    static const QRegularExpression otherScheme(u"^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])"_s);
-    const QString trimmed = address.trimmed();
-    if (withAuthority.match(trimmed).hasMatch() == false && otherScheme.match(trimmed).hasMatch())
-        return {};
-    const QUrl url(withAuthority.match(trimmed).hasMatch() ? trimmed : u"http://"_s + trimmed, QUrl::StrictMode);
-    const QString kind = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (kind != u"http"_s && kind != u"https"_s))
-        return {};
-    return url;
-}
-
 void Main::bookmarkDoubleClicked(QTreeWidgetItem *item)
 {
     const QString handle = item->data(0, Qt::UserRole).toString();
-    const QUrl url = bookmarkUrl(m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle).address);
+    const QUrl url = webUrl(m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle).address);
     if (!url.isEmpty())
         m_openUrl(url);
 }

@@ -6,8 +6,8 @@
 #include "store/categorylist.h"
 #include "store/maskedpicture.h"
 #include "ui/dropintake.h"
-#include "web/refreshcoalescer.h"
-#include "web/retrieval.h"
+#include "retrieval/refreshcoalescer.h"
+#include "retrieval/retrieval.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -82,9 +82,6 @@ public:
     void TabPosition();
     static MaskedPicture &Overlay(MaskedPicture &picture);
 
-    // The address a double-click opens: fAddress, with "http://" put in front when it has no
-    // scheme; an empty URL for anything but http and https.
-    static QUrl bookmarkUrl(const QString &address);
     // How addresses are opened (the browser, or a mail program for the maker's link); tests replace it.
     using UrlOpener = std::function<bool(const QUrl &)>;
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }

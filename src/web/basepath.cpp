@@ -1,18 +1,10 @@
 #include "web/basepath.h"
 
-#include <QRegularExpression>
+#include "web/address.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Length of a leading "scheme://", or 0 when the address does not start with one.
-qsizetype schemeLength(const QString &address)
-{
-    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
-    const QRegularExpressionMatch match = scheme.match(address);
-    return match.hasMatch() ? match.capturedLength() : 0;
-}
 
 // The address up to and including its first "/" at or after index from, or an empty text.
 QString upToSlash(const QString &address, qsizetype from)

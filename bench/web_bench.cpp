@@ -5,8 +5,8 @@
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
-#include "web/downloader.h"
-#include "web/refreshcoalescer.h"
+#include "retrieval/downloader.h"
+#include "retrieval/refreshcoalescer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

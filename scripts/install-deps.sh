@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6-dev qt6-image-formats-plugins
-  libplist-dev libicu-dev
+  libplist-dev libicu-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 sqlite3 unrtf nginx-light desktop-file-utils
+  python3 sqlite3 unrtf nginx-light openssl desktop-file-utils
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )

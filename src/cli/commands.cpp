@@ -9,11 +9,12 @@
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "web/basepath.h"
-#include "web/retrieval.h"
+#include "retrieval/retrieval.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextStream>
 
@@ -98,6 +99,7 @@ QString flag(const std::optional<bool> &value)
 struct Added {
     QString category;
     QString handle;
+    QString failure; // why its page could not be fetched; empty when it was
 };
 
 // Adds the bookmarks and waits until each one's page and icon steps have run or failed; draws a
@@ -112,12 +114,16 @@ QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bo
             err() << "\r" << (total - retrieval.unfinished()) << "/" << total << Qt::flush;
     });
     QList<Added> added;
+    QHash<int, QString> failures;
+    QObject::connect(&retrieval, &Retrieval::pageFailed,
+        [&](int tag, const QString &reason) { failures.insert(tag, reason); });
     // The placeholder rows go in as one write: a commit for each would cost more than the rows.
     Database &database = session.state.database();
     database.transaction();
+    QList<int> tags;
     for (const auto &[address, category] : bookmarks) {
-        const int tag = retrieval.Download(address, category);
-        added.append({category, retrieval.downloader().Dropped().at(tag).handle});
+        tags.append(retrieval.Download(address, category));
+        added.append({category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
     }
     database.commit();
     if (retrieval.unfinished() > 0) {
@@ -127,6 +133,8 @@ QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bo
     }
     if (progress && total > 0)
         err() << Qt::endl;
+    for (qsizetype i = 0; i < added.size(); ++i)
+        added[i].failure = failures.value(tags.at(i));
     return added;
 }
 
@@ -184,10 +192,16 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     QList<QPair<QString, QString>> bookmarks;
     for (const QString &address : addresses)
         bookmarks.append({address, category});
-    for (const Added &bookmark : retrieve(session, bookmarks))
+    int status = Success;
+    const QList<Added> added = retrieve(session, bookmarks);
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const Added &bookmark = added.at(i);
         out() << bookmark.handle << "\t" << oneLine(session.bookmarks.details(bookmark.category, bookmark.handle).title)
               << "\n";
-    return Success;
+        if (!bookmark.failure.isEmpty())
+            status = fail(u"%1: %2"_s.arg(addresses.at(i), bookmark.failure));
+    }
+    return status;
 }
 
 // Imports the collections of a browser's file (all, or the ones named), fetches the pages and

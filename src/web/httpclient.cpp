@@ -1,7 +1,6 @@
 #include "web/httpclient.h"
 
-#include <QNetworkRequest>
-#include <QRegularExpression>
+#include "web/address.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,13 +14,18 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The folder of hashed certificates that OpenSSL looks in, unless the environment names others.
+// A folder rather than the system's bundle file: with the file, every new connection reads and
+// parses all of its certificates again.
+constexpr char systemCertificateFolder[] = "/etc/ssl/certs";
+
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
-    for (const QNetworkReply::RawHeaderPair &pair : headers) {
-        if (QByteArrayView(pair.first).compare(name, Qt::CaseInsensitive) == 0)
-            return pair.second;
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return QByteArray();
 }
@@ -31,34 +35,22 @@ HttpRequest::HttpRequest(HttpClient *client, int tag, qint64 bodyLimit, QObject 
     , m_client(client)
     , m_tag(tag)
     , m_bodyLimit(bodyLimit)
-    , m_timeoutMs(client->options().timeoutMs)
     , m_maxRedirects(client->options().maxRedirects)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &HttpRequest::timeOut);
 }
 
 HttpRequest::~HttpRequest()
 {
     endTransfer();
-}
-
-QUrl HttpRequest::addressUrl(const QString &address)
-{
-    static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
-    const QString full = scheme.match(address).hasMatch() ? address : u"http://"_s + address;
-    const QUrl url(full, QUrl::TolerantMode);
-    const QString protocol = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (protocol != u"http"_s && protocol != u"https"_s))
-        return QUrl();
-    return url;
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
 }
 
 void HttpRequest::get(const QString &address)
 {
     endTransfer();
     m_address = address;
-    m_url = addressUrl(address);
+    m_url = webUrl(address).toEncoded();
     if (m_url.isEmpty()) {
         if (std::exchange(m_queued, false) && m_client)
             m_client->dequeue(this);
@@ -79,94 +71,119 @@ HttpRequest::Redirect HttpRequest::followRedirect(const HttpResponse &response)
 {
     if (!isRedirect(response.status))
         return Redirect::None;
-    const QByteArray location = response.header("Location").trimmed();
-    if (location.isEmpty() || m_redirects >= m_maxRedirects)
+    if (response.location.isEmpty() || m_redirects >= m_maxRedirects)
         return Redirect::Refused;
     ++m_redirects;
-    const QUrl from = addressUrl(response.url);
-    get(from.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded));
+    get(response.location);
     return Redirect::Followed;
 }
 
 void HttpRequest::start()
 {
     m_queued = false;
-    QNetworkRequest request(m_url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setHeader(QNetworkRequest::UserAgentHeader, HttpClient::userAgent());
-    request.setRawHeader("Accept", "*/*");
-    request.setRawHeader("Accept-Language", "en");
-    // Plain HTTP connections wait for the next request to their host in a pool of ours, bounded
-    // with the transfers; Qt's own layer, which HTTPS goes through, would keep each one open for
-    // long, and bookmarks are mostly on different sites, so those piled up past the bound.
-    if (m_url.scheme() == u"https"_s)
-        request.setRawHeader("Connection", "close");
-
+    if (m_easy)
+        curl_easy_reset(m_easy); // keeps the handle's TLS sessions for the next address
+    else
+        m_easy = curl_easy_init();
     m_body.clear();
-    m_reply = m_client->m_manager.get(request);
-    // Keeps what the network layer holds for us small; readBody drains it as it arrives.
-    m_reply->setReadBufferSize(256 << 10);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpRequest::readBody);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpRequest::finishTransfer);
-    m_timer.start(m_timeoutMs);
-}
+    m_headBytes = 0;
+    m_truncated = false;
+    m_error[0] = '\0';
 
-void HttpRequest::takeAvailable()
-{
-    // Asking for no more than is there: read(n) would set aside n bytes first.
-    m_body.append(m_reply->read(std::min(m_reply->bytesAvailable(), m_bodyLimit - m_body.size())));
-}
-
-void HttpRequest::readBody()
-{
-    takeAvailable();
-    if (m_body.size() < m_bodyLimit || m_reply->isFinished())
-        return;
-    // The bound is reached: the page is what came so far.
-    HttpResponse response { m_address, m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-        m_reply->rawHeaderPairs(), std::move(m_body), true };
-    endTransfer();
-    emit pageReceived(response);
-}
-
-void HttpRequest::finishTransfer()
-{
-    takeAvailable();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An error status still brings a page; only a transfer that never got an answer fails.
-    if (status <= 0) {
-        const QString reason = m_reply->errorString();
-        endTransfer();
-        emit failed(reason);
-        return;
+    static const QByteArray userAgent = HttpClient::userAgent();
+    static curl_slist *const headers = curl_slist_append(nullptr, "Accept-Language: en");
+    CURL *easy = m_easy;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_client->options().timeoutMs));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CAINFO, m_client->m_caFile.isEmpty() ? nullptr : m_client->m_caFile.constData());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, m_client->m_caFolder.isEmpty() ? nullptr : m_client->m_caFolder.constData());
+    m_running = m_client->m_multi.add(easy);
+    if (!m_running) {
+        m_client->transferEnded();
+        failLater(u"Cannot start fetching %1"_s.arg(m_address));
     }
-    HttpResponse response { m_address, status, m_reply->rawHeaderPairs(), std::move(m_body), false };
-    endTransfer();
-    emit pageReceived(response);
 }
 
-void HttpRequest::timeOut()
+size_t HttpRequest::onBody(char *data, size_t, size_t size, void *self)
 {
-    endTransfer();
-    emit failed(u"No answer within %1 ms"_s.arg(m_timeoutMs));
+    // The bound counts decoded bytes, so a compressed answer stops there too; ending the
+    // transfer here (by taking less than was given) leaves the rest unfetched.
+    auto *request = static_cast<HttpRequest *>(self);
+    const qint64 room = request->m_bodyLimit - request->m_body.size();
+    const qint64 taken = std::min(qint64(size), room);
+    request->m_body.append(data, taken);
+    request->m_truncated = taken < qint64(size);
+    return request->m_truncated ? 0 : size;
+}
+
+size_t HttpRequest::onHeader(char *, size_t, size_t size, void *self)
+{
+    auto *request = static_cast<HttpRequest *>(self);
+    request->m_headBytes += qint64(size);
+    return request->m_headBytes > HttpClient::maxHeadBytes ? 0 : size;
+}
+
+void HttpRequest::finish(CURLcode result)
+{
+    m_running = false;
+    m_client->transferEnded();
+    const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_truncated);
+    if (complete)
+        emit pageReceived(response(m_truncated));
+    else
+        emit failed(failure(result));
+    // The answer has been handed on; a get() from the handlers above has queued its own.
+    if (!m_running)
+        m_body.clear();
+}
+
+HttpResponse HttpRequest::response(bool truncated) const
+{
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    char *location = nullptr;
+    curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
+    HttpResponse response { m_address, int(status), {}, m_body, truncated, QString::fromUtf8(location) };
+    // The final answer's headers, interim ones left out.
+    for (curl_header *header = nullptr; (header = curl_easy_nextheader(m_easy, CURLH_HEADER, -1, header));)
+        response.headers.append({ QByteArray(header->name), QByteArray(header->value) });
+    return response;
+}
+
+QString HttpRequest::failure(CURLcode result) const
+{
+    const QString detail = QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(result));
+    switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return u"The site's certificate could not be verified (%1)"_s.arg(detail);
+    case CURLE_WRITE_ERROR:
+        return u"The answer's head is larger than %1 KiB"_s.arg(HttpClient::maxHeadBytes >> 10);
+    default:
+        return detail;
+    }
 }
 
 void HttpRequest::endTransfer()
 {
-    m_timer.stop();
-    m_body.clear();
-    if (!m_reply)
+    if (!std::exchange(m_running, false))
         return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    if (m_client)
+    m_body.clear();
+    if (m_client) {
+        m_client->m_multi.remove(m_easy);
         m_client->transferEnded();
+    }
 }
 
 void HttpRequest::failLater(const QString &reason)
@@ -175,7 +192,7 @@ void HttpRequest::failLater(const QString &reason)
     QMetaObject::invokeMethod(
         this,
         [this, reason, address = m_address] {
-            if (m_address == address && !m_reply && !m_queued)
+            if (m_address == address && !m_running && !m_queued)
                 emit failed(reason);
         },
         Qt::QueuedConnection);
@@ -189,19 +206,27 @@ HttpClient::HttpClient(QObject *parent)
 HttpClient::HttpClient(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_caFile(qgetenv("SSL_CERT_FILE"))
+    , m_caFolder(qgetenv("SSL_CERT_DIR"))
+    , m_multi(std::max(1, options.maxParallel),
+          [](CURL *easy, CURLcode result) {
+              HttpRequest *request = nullptr;
+              curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+              request->finish(result);
+          })
 {
     m_options.maxParallel = std::max(1, m_options.maxParallel);
-    m_manager.setConnectionBound(m_options.maxParallel);
+    if (m_caFile.isEmpty() && m_caFolder.isEmpty())
+        m_caFolder = systemCertificateFolder;
 }
 
 HttpClient::~HttpClient()
 {
-    // Our own requests go while the manager still exists; nothing waiting starts any more.
+    // Our own requests go while the multi handle still exists; nothing waiting starts any more.
     m_carryingOn.clear();
     m_waiting.clear();
     qDeleteAll(findChildren<HttpRequest *>(Qt::FindDirectChildrenOnly));
 }
-
 HttpRequest *HttpClient::createRequest(int tag, qint64 bodyLimit, QObject *parent)
 {
     return new HttpRequest(this, tag, bodyLimit, parent ? parent : this);

@@ -2,15 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QQueue>
 #include <QString>
-#include <QTimer>
-#include <QUrl>
 
-#include "web/plainhttpreply.h"
+#include "web/curlmulti.h"
 
 class HttpClient;
 
@@ -18,9 +16,10 @@ class HttpClient;
 struct HttpResponse {
     QString url; // the address passed to the request's last get()
     int status = 0;
-    QList<QNetworkReply::RawHeaderPair> headers;
-    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body; // decoded when the server compressed it
     bool truncated = false; // the body stopped at the request's bound; the rest was not fetched
+    QString location; // a redirect's "Location", resolved against url; empty when it has none
 
     // The value of a header, its name compared ignoring case; empty when absent.
     QByteArray header(QByteArrayView name) const;
@@ -40,7 +39,8 @@ public:
     qint64 bodyLimit() const { return m_bodyLimit; }
     int redirects() const { return m_redirects; }
 
-    // Starts (or queues) an asynchronous GET. An address without a scheme means http://.
+    // Starts (or queues) an asynchronous GET. An address without a scheme means http://; only
+    // http and https addresses are fetched.
     void get(const QString &address);
 
     enum class Redirect {
@@ -52,15 +52,12 @@ public:
     // gave it, is fetched next with the same tag.
     Redirect followRedirect(const HttpResponse &response);
 
-    // The address as a URL, http:// put in front when it has no scheme; empty unless it is an
-    // http or https address with a host (no other scheme is ever fetched).
-    static QUrl addressUrl(const QString &address);
-
 signals:
     // The whole answer is in (or as much of it as the bound allows), whatever its status.
     void pageReceived(const HttpResponse &response);
-    // No answer: the host was not found, the connection was refused or broken before any
-    // answer, the time-out passed, or the address cannot be fetched.
+    // No whole answer: the host was not found, the connection was refused or broke, the
+    // certificate did not verify, the answer was malformed or its head too large, the time-out
+    // passed, or the address cannot be fetched.
     void failed(const QString &reason);
 
 private:
@@ -68,32 +65,37 @@ private:
     HttpRequest(HttpClient *client, int tag, qint64 bodyLimit, QObject *parent);
 
     void start();
-    void takeAvailable();
-    void readBody();
-    void finishTransfer();
-    void timeOut();
+    void finish(CURLcode result);
+    HttpResponse response(bool truncated) const;
+    QString failure(CURLcode result) const;
     void endTransfer();
     void failLater(const QString &reason);
+    static size_t onBody(char *data, size_t, size_t size, void *self);
+    static size_t onHeader(char *data, size_t, size_t size, void *self);
 
     QPointer<HttpClient> m_client; // requests owned elsewhere may outlive it, unused
     int m_tag;
     qint64 m_bodyLimit;
-    int m_timeoutMs;
     int m_maxRedirects;
     int m_redirects = 0;
     QString m_address;
-    QUrl m_url;
-    QPointer<QNetworkReply> m_reply; // gone with the client's manager
+    QByteArray m_url; // the address as fetched, encoded
+    CURL *m_easy = nullptr;
+    bool m_running = false;
     QByteArray m_body;
-    QTimer m_timer;
+    qint64 m_headBytes = 0;
+    bool m_truncated = false;
+    char m_error[CURL_ERROR_SIZE] = {};
     bool m_queued = false;
     bool m_carriesOn = false; // an icon request: its bookmark's page is in
 };
 
-// Sends the requests of every download through one network manager, with at most a bounded number
-// of transfers under way. Further requests wait in the order they came, except that those carrying
-// on a bookmark already under way (its icon, a redirect) go before those beginning one. Everything
-// runs on the thread of the event loop.
+// Sends the requests of every download through one libcurl multi handle, with at most a bounded
+// number of transfers under way and of connections open. Further requests wait in the order they
+// came, except that those carrying on a bookmark already under way (its icon, a redirect) go before
+// those beginning one, so they find their site's connection still open. Everything runs on the
+// thread of the event loop. Certificates are checked against the system's certificate folder, or
+// what SSL_CERT_FILE and SSL_CERT_DIR name; proxies come from http_proxy, https_proxy and no_proxy.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -105,6 +107,8 @@ public:
         int maxParallel = 32;
         int maxRedirects = 10; // per request, so per bookmark
     };
+    // Bytes of an answer's heads, interim ones included: no server grows our memory with them.
+    static constexpr qint64 maxHeadBytes = 64 << 10;
 
     explicit HttpClient(QObject *parent = nullptr);
     explicit HttpClient(const Options &options, QObject *parent = nullptr);
@@ -132,7 +136,9 @@ private:
     void startWaiting();
 
     Options m_options;
-    WebAccessManager m_manager;
+    QByteArray m_caFile; // certificates to trust: a file, a folder, or both
+    QByteArray m_caFolder;
+    CurlMulti m_multi;
     QQueue<QPointer<HttpRequest>> m_carryingOn;
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;

@@ -89,6 +89,15 @@ class CliEndToEnd(unittest.TestCase):
             servers.append(
                 f"server {{\n    listen 127.0.0.1:{cls.ports[name]};\n    root {root};\n    {site['extra']}\n}}"
             )
+        # The cafe again over HTTPS, behind a certificate that only SSL_CERT_FILE can make trusted.
+        cls.certificate = os.path.join(cls.dir, "secure.pem")
+        key = os.path.join(cls.dir, "secure.key")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2",
+                        "-keyout", key, "-out", cls.certificate], check=True, capture_output=True)
+        cls.secure_port = free_port()
+        servers.append(f"server {{\n    listen 127.0.0.1:{cls.secure_port} ssl http2;\n    root {cls.dir}/sites/cafe;\n"
+                       f"    ssl_certificate {cls.certificate};\n    ssl_certificate_key {key};\n}}")
         prefix = os.path.join(cls.dir, "nginx")
         os.makedirs(os.path.join(prefix, "logs"))
         conf = os.path.join(prefix, "nginx.conf")
@@ -104,7 +113,7 @@ class CliEndToEnd(unittest.TestCase):
             )
         cls.nginx = subprocess.Popen([NGINX, "-p", prefix, "-c", conf], stderr=subprocess.PIPE)
         deadline = time.time() + 10
-        while not all(cls.reachable(p) for p in cls.ports.values()):
+        while not all(cls.reachable(p) for p in [*cls.ports.values(), cls.secure_port]):
             if time.time() > deadline or cls.nginx.poll() is not None:
                 raise RuntimeError("nginx did not start: " + cls.nginx.stderr.read().decode(errors="replace"))
             time.sleep(0.1)
@@ -138,14 +147,15 @@ class CliEndToEnd(unittest.TestCase):
         except OSError:
             return False
 
-    def env(self, home=None):
+    def env(self, home=None, **extra):
         home = home or self.home
-        return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        return dict(os.environ, **extra, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                     XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
                     QT_QPA_PLATFORM="offscreen")
 
-    def cli(self, *args, check=True, home=None):
-        result = subprocess.run([CLI, *args], env=self.env(home), capture_output=True, text=True, timeout=120)
+    def cli(self, *args, check=True, home=None, **extra_env):
+        result = subprocess.run([CLI, *args], env=self.env(home, **extra_env), capture_output=True, text=True,
+                                timeout=120)
         if check:
             self.assertEqual(result.returncode, 0, result.stderr)
         return result
@@ -258,6 +268,16 @@ class CliEndToEnd(unittest.TestCase):
         self.assertTrue(running, "the backup should overlap the downloads")
         with sqlite3.connect(backup) as db:
             self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+
+    def test_https_sites_are_trusted_only_when_their_certificate_verifies(self):
+        address = f"https://127.0.0.1:{self.secure_port}/"
+        home = os.path.join(self.dir, "home-https")
+        refused = self.cli("add", "--category", "Secure", address, check=False, home=home)
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn(address, refused.stderr)
+        self.assertIn("certificate", refused.stderr)
+        trusted = self.cli("add", "--category", "Secure", address, home=home, SSL_CERT_FILE=self.certificate)
+        self.assertEqual(trusted.stdout.split("\t")[1].strip(), EXPECTED_TITLES["cafe"])
 
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)

@@ -11,8 +11,8 @@
 #include "store/database.h"
 #include "support/corpus.h"
 #include "support/loopbackserver.h"
-#include "web/downloader.h"
-#include "web/faviconer.h"
+#include "retrieval/downloader.h"
+#include "retrieval/faviconer.h"
 #include "web/httpclient.h"
 #include "web/iconset.h"
 

@@ -3,7 +3,7 @@
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
-#include "web/retrieval.h"
+#include "retrieval/retrieval.h"
 
 #include <QEventLoop>
 #include <QProcess>

@@ -1,11 +1,12 @@
-#include "eventwait.h"
+#include "support/eventwait.h"
 #include "support/loopbackserver.h"
 #include "web/httpclient.h"
 
+#include <QFile>
 #include <QSignalSpy>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 struct Outcome {
     bool received = false;
     bool failed = false;
+    QString reason;
     HttpResponse response;
     bool done() const { return received || failed; }
 };
@@ -30,7 +32,10 @@ Outcome fetch(HttpClient &client, const QString &address, qint64 bodyLimit = 1 <
         outcome.received = true;
         outcome.response = r;
     });
-    QObject::connect(request, &HttpRequest::failed, [&] { outcome.failed = true; });
+    QObject::connect(request, &HttpRequest::failed, [&](const QString &reason) {
+        outcome.failed = true;
+        outcome.reason = reason;
+    });
     request->get(address);
     EXPECT_TRUE(waitUntil([&] { return outcome.done(); }, waitMs)) << address.toStdString();
     delete request;
@@ -67,6 +72,7 @@ TEST(HttpClient, SendsABrowserLikeGetAndHandsOnTheAnswer)
     EXPECT_EQ(request.header("User-Agent"), "Mozilla/5.0 (X11; Linux x86_64) Pellux/" PELLUX_VERSION);
     EXPECT_EQ(request.header("Accept"), "*/*");
     EXPECT_EQ(request.header("Accept-Language"), "en");
+    EXPECT_TRUE(request.header("Accept-Encoding").contains("gzip"));
     EXPECT_EQ(request.header("Host"), server.hostAndPort().toLatin1());
     EXPECT_TRUE(request.header("Cookie").isEmpty());
 }
@@ -154,51 +160,66 @@ TEST(HttpClient, FollowsRedirectsOnRequest)
         QByteArray location;
         HttpRequest::Redirect expected;
     } cases[] = {
-        { 301, "/next", HttpRequest::Redirect::Followed },
-        { 302, "/next", HttpRequest::Redirect::Followed },
-        { 303, "/next", HttpRequest::Redirect::Followed },
-        { 307, "/next", HttpRequest::Redirect::Followed },
-        { 308, "/next", HttpRequest::Redirect::Followed },
-        { 300, "/next", HttpRequest::Redirect::None },
-        { 304, "/next", HttpRequest::Redirect::None },
-        { 200, "/next", HttpRequest::Redirect::None },
+        { 301, "next", HttpRequest::Redirect::Followed },
+        { 302, "/dir/next", HttpRequest::Redirect::Followed },
+        { 303, "next", HttpRequest::Redirect::Followed },
+        { 307, "../dir/next", HttpRequest::Redirect::Followed },
+        { 308, "next", HttpRequest::Redirect::Followed },
+        { 300, "next", HttpRequest::Redirect::None },
+        { 304, "next", HttpRequest::Redirect::None },
+        { 200, "next", HttpRequest::Redirect::None },
         { 302, "", HttpRequest::Redirect::Refused },
     };
     LoopbackServer server;
-    server.route("/next", LoopbackServer::html("<title>Next</title>"));
+    server.route("/dir/next", LoopbackServer::html("<title>Next</title>"));
     HttpClient client;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
+        server.redirect("/dir/from", c.status, c.location);
+        const Outcome redirect = fetch(client, server.url(u"/dir/from"_s));
+        ASSERT_TRUE(redirect.received);
         HttpRequest *request = client.createPageRequest(3);
         QSignalSpy pages(request, &HttpRequest::pageReceived);
-        HttpResponse redirect { server.url(u"/dir/from"_s), c.status, { { "Location", c.location } }, {}, false };
-        EXPECT_EQ(request->followRedirect(redirect), c.expected);
+        EXPECT_EQ(request->followRedirect(redirect.response), c.expected);
         if (c.expected == HttpRequest::Redirect::Followed) {
             ASSERT_TRUE(pages.wait(5000));
-            EXPECT_EQ(pages.first().first().value<HttpResponse>().url, server.url(u"/next"_s));
+            EXPECT_EQ(pages.first().first().value<HttpResponse>().url, server.url(u"/dir/next"_s));
             EXPECT_EQ(request->redirects(), 1);
         }
         delete request;
     }
 }
 
+// Points the clients made while it lives at one file of trusted certificates, as a user can.
+class TrustedCertificates {
+public:
+    explicit TrustedCertificates(const QByteArray &pem)
+    {
+        QFile file(m_folder.filePath(u"trusted.pem"_s));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size());
+        qputenv("SSL_CERT_FILE", QFile::encodeName(file.fileName()));
+    }
+    ~TrustedCertificates() { qunsetenv("SSL_CERT_FILE"); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 TEST(HttpClient, FetchesOverTlsFromTrustedSitesOnly)
 {
-    ASSERT_TRUE(QSslSocket::supportsSsl());
     LoopbackServer server(LoopbackServer::Security::Tls);
     server.route("/secure", LoopbackServer::html("<title>Locked</title>"));
     const QString address = server.url(u"/secure"_s);
     {
+        // Nobody the system trusts vouches for the server's certificate.
         HttpClient client;
-        EXPECT_TRUE(fetch(client, address).failed); // nobody vouches for the certificate
+        const Outcome outcome = fetch(client, address);
+        ASSERT_TRUE(outcome.failed);
+        EXPECT_TRUE(outcome.reason.contains(u"certificate"_s)) << outcome.reason.toStdString();
     }
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificate(LoopbackServer::certificate());
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    TrustedCertificates trusted(LoopbackServer::certificate().toPem());
     HttpClient client;
     const Outcome outcome = fetch(client, address);
-    QSslConfiguration::setDefaultConfiguration(saved);
     ASSERT_TRUE(outcome.received);
     EXPECT_EQ(outcome.response.url, address);
     EXPECT_EQ(outcome.response.body, "<title>Locked</title>");
@@ -245,24 +266,20 @@ TEST(HttpClient, ReadsEveryShapeOfAnswer)
         { "to the end of the connection", "HTTP/1.0 200 OK\r\n\r\nall of it", 200, "all of it" },
         { "chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n"
                      "7\r\n, world\r\n0\r\nX-Trailer: t\r\n\r\n", 200, "hello, world" },
-        { "chunked, cut after the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nhi\r\n0\r\n",
-          200, "hi" },
         { "bare line feeds", "HTTP/1.1 404 Not Found\nContent-Length: 2\n\nno", 404, "no" },
         { "an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200,
           "ok" },
-        { "repeated and folded headers",
-          "HTTP/1.1 200 OK\r\nX-A: 1\r\nx-a: 2\r\nX-Long: first\r\n  second\r\nContent-Length: 0\r\n\r\n", 200, "",
-          "X-A: 1, 2" },
-        { "a folded header", "HTTP/1.1 200 OK\r\nX-Long: first\r\n\tsecond\r\n\r\n", 200, "", "X-Long: first second" },
+        { "repeated headers", "HTTP/1.1 200 OK\r\nX-A: 1\r\nx-a: 2\r\nContent-Length: 0\r\n\r\n", 200, "", "X-A: 1" },
         { "no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, "" },
-        { "a sized body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 200, "part" },
         { "not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", 0, "" },
-        // An answer whose body breaks off is still a page, with what came before the break.
-        { "a broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\nzz\r\nhello\r\n", 200,
-          "hi" },
+        // An answer that breaks off is no answer: what came may be any part of the page.
+        { "a sized body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart", 0, "" },
+        { "chunked, cut after the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nhi\r\n0\r\n", 0,
+          "" },
+        { "a broken chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\nzz\r\nhello\r\n", 0, "" },
         { "closed before the head ends", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", 0, "" },
         { "closed without a word", "", 0, "" },
-        { "an endless head", "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(PlainHttpReply::maxHeadSize, 'p'), 0, "" },
+        { "a head past the bound", "HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: pppppppppppppppp\r\n").repeated(3000) + "\r\n", 0, "" },
     };
     HttpClient client;
     for (const auto &c : cases) {
@@ -341,4 +358,131 @@ TEST(HttpClient, FinishesBookmarksUnderWayBeforeBeginningOthers)
     for (const LoopbackServer::Request &request : server.requests())
         order.append(request.path);
     EXPECT_EQ(order, (QList<QByteArray> { "/page1", "/icon1", "/page2", "/icon2", "/page3", "/icon3" }));
+}
+
+namespace {
+
+// The gzip file format around the deflate data that qCompress makes (a two-byte zlib head before
+// it, a four-byte checksum after).
+QByteArray gzip(const QByteArray &data)
+{
+    quint32 crc = 0xffffffff;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    const QByteArray zlib = qCompress(data, 9).mid(4);
+    const auto le32 = [](quint32 v) {
+        const char bytes[] = { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
+        return QByteArray(bytes, 4);
+    };
+    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10) + zlib.mid(2, zlib.size() - 6) + le32(crc)
+        + le32(quint32(data.size()));
+}
+
+// The most memory the process has held so far, in bytes.
+qint64 peakMemory()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() << 10;
+    return 0;
+}
+
+// A server that answers every request with a head and then the same piece over and over, as fast
+// as the client takes it, counting what it wrote.
+class FloodServer : public QTcpServer {
+public:
+    FloodServer(QByteArray start, QByteArray piece)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this, start, piece] {
+            QTcpSocket *socket = nextPendingConnection();
+            const QByteArray burst = piece.repeated(std::max<qsizetype>(1, (16 << 10) / piece.size()));
+            const auto feed = [this, socket, burst] {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (64 << 10))
+                    written += socket->write(burst);
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, start, feed] {
+                if (socket->readAll().contains("\r\n\r\n")) {
+                    socket->write(start);
+                    feed();
+                }
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
+    qint64 written = 0;
+};
+
+} // namespace
+
+TEST(HttpClient, DecodesCompressedPagesWithinTheBound)
+{
+    LoopbackServer server;
+    const QByteArray page = "<html><head><title>Packed</title></head>" + QByteArray(5000, ' ') + "</html>";
+    server.route("/gzip", { .headers = { { "Content-Encoding", "gzip" } }, .body = gzip(page) });
+    server.route("/deflate", { .headers = { { "Content-Encoding", "deflate" } }, .body = qCompress(page).mid(4) });
+    // 64 MiB that pack into some 64 KiB: decoding stops at the page bound.
+    server.route("/bomb", { .headers = { { "Content-Encoding", "gzip" } }, .body = gzip(QByteArray(64 << 20, 'x')) });
+    HttpClient client;
+    for (const char *path : { "/gzip", "/deflate" }) {
+        SCOPED_TRACE(path);
+        const Outcome outcome = fetch(client, server.url(QString::fromLatin1(path)));
+        ASSERT_TRUE(outcome.received);
+        EXPECT_EQ(outcome.response.body, page);
+        EXPECT_FALSE(outcome.response.truncated);
+    }
+    const Outcome bomb = fetch(client, server.url(u"/bomb"_s), client.options().pageBodyLimit);
+    ASSERT_TRUE(bomb.received);
+    EXPECT_TRUE(bomb.response.truncated);
+    EXPECT_EQ(bomb.response.body.size(), client.options().pageBodyLimit);
+}
+
+TEST(HttpClient, GoesThroughTheProxyTheEnvironmentNames)
+{
+    // The proxy answers itself: it is asked for the whole address, and the name is never looked up.
+    LoopbackServer proxy;
+    proxy.route("http://bookmarks.invalid/page", LoopbackServer::html("<title>Proxied</title>"));
+    qputenv("http_proxy", proxy.url(QString()).toLatin1());
+    HttpClient client;
+    const Outcome outcome = fetch(client, u"http://bookmarks.invalid/page"_s);
+    qunsetenv("http_proxy");
+    ASSERT_TRUE(outcome.received) << outcome.reason.toStdString();
+    EXPECT_EQ(outcome.response.body, "<title>Proxied</title>");
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().first().header("Host"), "bookmarks.invalid");
+}
+
+TEST(HttpClient, HostileAnswersFailWithinBoundedMemory)
+{
+    const struct {
+        const char *name;
+        QByteArray start;
+        QByteArray piece;
+    } cases[] = {
+        { "a chunk size that never ends", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "f" },
+        { "interim answers without end", "", "HTTP/1.1 100 Continue\r\n\r\n" },
+        { "a head of endless lines", "HTTP/1.1 200 OK\r\n", "X-Pad: pppppppp\r\n" },
+        { "a head line without end", "HTTP/1.1 200 OK\r\nX-Pad: ", "p" },
+    };
+    const qint64 before = peakMemory();
+    HttpClient client({ .timeoutMs = 60'000 });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FloodServer server(c.start, c.piece);
+        const Outcome outcome = fetch(client, server.url(), client.options().pageBodyLimit, 30'000);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_FALSE(outcome.reason.contains(u"timed out"_s, Qt::CaseInsensitive)) << outcome.reason.toStdString();
+        // Whatever the kernel holds aside, the client stopped reading long before anything large.
+        EXPECT_LT(server.written, 16 << 20);
+    }
+    EXPECT_LT(peakMemory() - before, 32 << 20);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "web/downloader.h"
-#include "web/faviconer.h"
+#include "retrieval/downloader.h"
+#include "retrieval/faviconer.h"
 #include "web/httpclient.h"
 
 #include <QObject>
@@ -29,6 +29,8 @@ public:
 signals:
     // A bookmark's row changed: the bookmark list wants a rebuild.
     void bookmarkChanged(int tag);
+    // The bookmark's page could not be fetched, for the reason given; finished follows.
+    void pageFailed(int tag, const QString &reason);
     // The page and icon steps of a bookmark have run, or one of them failed.
     void finished(int tag);
     // Every bookmark started so far is finished.

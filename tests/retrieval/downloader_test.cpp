@@ -1,10 +1,10 @@
-#include "eventwait.h"
+#include "support/eventwait.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "support/loopbackserver.h"
-#include "web/downloader.h"
-#include "web/refreshcoalescer.h"
+#include "retrieval/downloader.h"
+#include "retrieval/refreshcoalescer.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

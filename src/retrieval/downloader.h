@@ -43,12 +43,13 @@ signals:
     void iconRequested(int tag, const QString &address);
     // The bookmark's row changed; the bookmark list wants a rebuild.
     void pageHandled(int tag);
-    // The page could not be fetched (or its row is gone); the bookmark keeps its placeholder.
-    void downloadFailed(int tag);
+    // The page could not be fetched (or its row is gone), for the reason given; the bookmark keeps
+    // its placeholder.
+    void downloadFailed(int tag, const QString &reason);
 
 private:
     void HTTPMain_PageReceived(HttpRequest *request, const HttpResponse &response);
-    void HTTPMain_Failed(HttpRequest *request);
+    void HTTPMain_Failed(HttpRequest *request, const QString &reason);
     bool writePage(int row, const QString &base);
 
     BookmarkStore &m_store;

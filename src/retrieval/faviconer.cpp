@@ -1,11 +1,11 @@
-#include "web/faviconer.h"
+#include "retrieval/faviconer.h"
 
 #include <QFuture>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "store/bookmarkstore.h"
-#include "web/downloader.h"
+#include "retrieval/downloader.h"
 #include "web/httpclient.h"
 #include "web/iconset.h"
 

@@ -1,4 +1,4 @@
-#include "web/retrieval.h"
+#include "retrieval/retrieval.h"
 
 Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, QObject *parent)
     : QObject(parent)
@@ -7,7 +7,10 @@ Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, Q
     , m_faviconer(store, m_client, m_downloader)
 {
     connect(&m_downloader, &Downloader::pageHandled, this, &Retrieval::bookmarkChanged);
-    connect(&m_downloader, &Downloader::downloadFailed, this, &Retrieval::finish);
+    connect(&m_downloader, &Downloader::downloadFailed, this, [this](int tag, const QString &reason) {
+        emit pageFailed(tag, reason);
+        finish(tag);
+    });
     connect(&m_faviconer, &Faviconer::iconStored, this, [this](int tag) {
         emit bookmarkChanged(tag);
         finish(tag);

@@ -1,4 +1,4 @@
-#include "web/refreshcoalescer.h"
+#include "retrieval/refreshcoalescer.h"
 
 RefreshCoalescer::RefreshCoalescer(std::function<void()> rebuild, int intervalMs, QObject *parent)
     : QObject(parent)

@@ -1,4 +1,4 @@
-#include "web/downloader.h"
+#include "retrieval/downloader.h"
 
 #include "store/bookmarkstore.h"
 #include "web/basepath.h"
@@ -23,7 +23,8 @@ int Downloader::Download(const QString &address, const QString &category)
     HttpRequest *request = m_client.createPageRequest(row, this);
     connect(request, &HttpRequest::pageReceived, this,
         [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
-    connect(request, &HttpRequest::failed, this, [this, request] { HTTPMain_Failed(request); });
+    connect(request, &HttpRequest::failed, this,
+        [this, request](const QString &reason) { HTTPMain_Failed(request, reason); });
 
     m_store.insertPlaceholder(category, m_dropped.at(row).handle, address);
     request->get(address);
@@ -54,7 +55,8 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
     case HttpRequest::Redirect::Followed:
         return;
     case HttpRequest::Redirect::Refused:
-        HTTPMain_Failed(request);
+        HTTPMain_Failed(request,
+            response.location.isEmpty() ? u"A redirect without a target"_s : u"Too many redirects"_s);
         return;
     case HttpRequest::Redirect::None:
         break;
@@ -65,17 +67,17 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
     const QString base = BasePath(response.url);
     GetTags(decodePage(response.body, response.header("Content-Type"), response.truncated).trimmed(), row, m_tags);
     if (!writePage(row, base)) {
-        emit downloadFailed(row);
+        emit downloadFailed(row, u"The bookmark was deleted while its page was on the way"_s);
         return;
     }
     emit iconRequested(row, base + u"favicon.ico"_s);
     emit pageHandled(row);
 }
 
-void Downloader::HTTPMain_Failed(HttpRequest *request)
+void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
 {
     request->deleteLater();
-    emit downloadFailed(request->tag());
+    emit downloadFailed(request->tag(), reason);
 }
 
 bool Downloader::writePage(int row, const QString &base)

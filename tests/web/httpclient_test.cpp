@@ -228,26 +228,39 @@ TEST(HttpClient, FetchesOverTlsFromTrustedSitesOnly)
 namespace {
 
 // A server that answers every connection with the same bytes, written in pieces of a given size
-// (so that heads and chunks arrive split anywhere), and then closes it.
+// (so that heads and chunks arrive split anywhere), and then closes it; or, given a flood, follows
+// them with the flood over and over, as fast as the client takes it, counting what it wrote.
 class RawServer : public QTcpServer {
 public:
-    RawServer(QByteArray answer, qsizetype piece)
+    RawServer(QByteArray answer, qsizetype piece, QByteArray flood = {})
     {
         listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this, answer, piece] {
+        if (!flood.isEmpty())
+            flood = flood.repeated(std::max<qsizetype>(1, (16 << 10) / flood.size()));
+        connect(this, &QTcpServer::newConnection, this, [this, answer, piece, flood] {
             QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, piece] {
+            const auto feed = [this, socket, flood] {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (64 << 10))
+                    written += socket->write(flood);
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, piece, flood, feed] {
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
                 for (qsizetype at = 0; at < answer.size(); at += piece) {
                     socket->write(answer.mid(at, piece));
                     socket->flush();
                 }
-                socket->disconnectFromHost();
+                if (flood.isEmpty())
+                    socket->disconnectFromHost();
+                else
+                    feed();
             });
+            if (!flood.isEmpty())
+                connect(socket, &QTcpSocket::bytesWritten, socket, feed);
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         });
     }
+    qint64 written = 0;
     QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
 };
 
@@ -394,34 +407,6 @@ qint64 peakMemory()
     return 0;
 }
 
-// A server that answers every request with a head and then the same piece over and over, as fast
-// as the client takes it, counting what it wrote.
-class FloodServer : public QTcpServer {
-public:
-    FloodServer(QByteArray start, QByteArray piece)
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this, start, piece] {
-            QTcpSocket *socket = nextPendingConnection();
-            const QByteArray burst = piece.repeated(std::max<qsizetype>(1, (16 << 10) / piece.size()));
-            const auto feed = [this, socket, burst] {
-                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (64 << 10))
-                    written += socket->write(burst);
-            };
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, start, feed] {
-                if (socket->readAll().contains("\r\n\r\n")) {
-                    socket->write(start);
-                    feed();
-                }
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        });
-    }
-    QString url() const { return u"http://127.0.0.1:%1/"_s.arg(serverPort()); }
-    qint64 written = 0;
-};
-
 } // namespace
 
 TEST(HttpClient, DecodesCompressedPagesWithinTheBound)
@@ -477,7 +462,7 @@ TEST(HttpClient, HostileAnswersFailWithinBoundedMemory)
     HttpClient client({ .timeoutMs = 60'000 });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FloodServer server(c.start, c.piece);
+        RawServer server(c.start, c.start.size(), c.piece);
         const Outcome outcome = fetch(client, server.url(), client.options().pageBodyLimit, 30'000);
         EXPECT_TRUE(outcome.failed);
         EXPECT_FALSE(outcome.reason.contains(u"timed out"_s, Qt::CaseInsensitive)) << outcome.reason.toStdString();

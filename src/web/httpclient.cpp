@@ -14,11 +14,6 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The folder of hashed certificates that OpenSSL looks in, unless the environment names others.
-// A folder rather than the system's bundle file: with the file, every new connection reads and
-// parses all of its certificates again.
-constexpr char systemCertificateFolder[] = "/etc/ssl/certs";
-
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const
@@ -106,8 +101,7 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_CAINFO, m_client->m_caFile.isEmpty() ? nullptr : m_client->m_caFile.constData());
-    curl_easy_setopt(easy, CURLOPT_CAPATH, m_client->m_caFolder.isEmpty() ? nullptr : m_client->m_caFolder.constData());
+    m_client->m_certificates.use(easy);
     m_running = m_client->m_multi.add(easy);
     if (!m_running) {
         m_client->transferEnded();
@@ -206,8 +200,6 @@ HttpClient::HttpClient(QObject *parent)
 HttpClient::HttpClient(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_caFile(qgetenv("SSL_CERT_FILE"))
-    , m_caFolder(qgetenv("SSL_CERT_DIR"))
     , m_multi(std::max(1, options.maxParallel),
           [](CURL *easy, CURLcode result) {
               HttpRequest *request = nullptr;
@@ -216,8 +208,6 @@ HttpClient::HttpClient(const Options &options, QObject *parent)
           })
 {
     m_options.maxParallel = std::max(1, m_options.maxParallel);
-    if (m_caFile.isEmpty() && m_caFolder.isEmpty())
-        m_caFolder = systemCertificateFolder;
 }
 
 HttpClient::~HttpClient()

@@ -8,6 +8,7 @@
 #include <QQueue>
 #include <QString>
 
+#include "web/certificatestore.h"
 #include "web/curlmulti.h"
 
 class HttpClient;
@@ -136,8 +137,7 @@ private:
     void startWaiting();
 
     Options m_options;
-    QByteArray m_caFile; // certificates to trust: a file, a folder, or both
-    QByteArray m_caFolder;
+    CertificateStore m_certificates;
     CurlMulti m_multi;
     QQueue<QPointer<HttpRequest>> m_carryingOn;
     QQueue<QPointer<HttpRequest>> m_waiting;

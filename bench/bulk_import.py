@@ -1,26 +1,46 @@
 #!/usr/bin/env python3
 """Bulk speed of pellux-cli, client and server on one machine.
 
-  import N    generates N sites, serves them with nginx on loopback (one address per site, so that
-              each has a favicon of its own), writes a binary Safari file naming them all, runs
-              `pellux-cli import-safari` on a fresh home and checks that every bookmark got its
-              title and its icon step; prints bookmarks per second, peak memory and the most
-              sockets the client held open.
+  import N    generates N sites, serves them with nginx on loopback, writes a binary Safari file
+              naming them all, runs `pellux-cli import-safari` on a fresh home and checks that every
+              bookmark got its title and its icon step; prints bookmarks per second, CPU time, peak
+              memory and the most sockets the client held open. After each import bench_curl_fetch
+              (bench/curl_fetch.cpp: libcurl's multi interface alone, the client's bounds) fetches
+              the same pages and icons, and pellux-cli's rate is given as a share of its rate.
   startup     times `pellux-cli categories` on an empty database and on 100,000 bookmarks in
               100 categories.
   listing     runs bench_store: a 20,000-row category listed first and again with cached icons.
 
-With no arguments: import 1000, import 5000, startup and listing. Everything lives in a temporary
-folder; no system file is touched. Python's standard library only, plus nginx and sqlite3.
+With no arguments: import 1000, import 5000, startup and listing.
+
+The world the sites live in:
+  --scheme http|https   https: the script makes a CA of its own and server certificates signed by
+                        it with openssl (EC P-256; named sites share one for *.pellux.test, addresses
+                        have one per 250 of them in their IP names); nginx serves `ssl http2`, and
+                        pellux-cli and bench_curl_fetch trust that CA alone through SSL_CERT_DIR (a
+                        folder hashed by `openssl rehash`) or, with --trust file, SSL_CERT_FILE.
+  --names               sites are named (site00042.pellux.test), all on 127.0.0.1 and one port,
+                        one nginx server block each (virtual hosts by server_name), nginx writing
+                        its access log. The names resolve through /etc/hosts: the script appends
+                        a marked block of N lines and removes it when it ends, on errors, Ctrl-C
+                        and SIGTERM too (a block left by a killed run goes at the next run). This
+                        needs root. Without --names each site has an address of its own
+                        (127.1.x.y), nothing resolves, and the access log is off.
+  --access-log/--no-access-log  overrides the mode's default.
+
+Everything else lives in a temporary folder; no other system file is touched. Python's standard
+library only, plus nginx, openssl and sqlite3.
 """
 
 import argparse
+import contextlib
 import json
 import os
 import plistlib
 import random
 import shlex
 import shutil
+import signal
 import socket
 import statistics
 import struct
@@ -187,16 +207,87 @@ def page(index, rng):
 
 # ---------------------------------------------------------------- sites and server
 
+NAME_DOMAIN = "pellux.test"  # reserved for testing: never a real site
+NAMED_ADDRESS = "127.0.0.1"  # where every named site lives
+GROUP = 250  # addresses 127.1.g.1 to 127.1.g.250 share a server block and a certificate
 
-def free_port():
+
+def free_port(address="127.0.0.1"):
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((address, 0))
         return s.getsockname()[1]
 
 
 def site_address(index):
     # 127.1.0.1 onwards: every 127/8 address is loopback
-    return f"127.1.{index // 250}.{index % 250 + 1}"
+    return f"127.1.{index // GROUP}.{index % GROUP + 1}"
+
+
+def site_name(index):
+    return f"site{index:05d}.{NAME_DOMAIN}"
+
+
+class World:
+    """How the sites are reached: scheme, one address per site or named sites on one address, and
+    whether nginx logs each request."""
+
+    def __init__(self, scheme="http", names=False, access_log=None, trust="dir", spread=False):
+        self.scheme = scheme
+        self.names = names
+        self.spread = names and spread  # each name on an address of its own
+        self.access_log = names if access_log is None else access_log
+        self.trust = trust
+
+    def __str__(self):
+        sites = "one address per site"
+        if self.names:
+            sites = f"named sites on {'one address each' if self.spread else NAMED_ADDRESS} (/etc/hosts)"
+        tls = f", test CA through SSL_CERT_{'DIR' if self.trust == 'dir' else 'FILE'}" if self.scheme == "https" else ""
+        return f"{self.scheme}, {sites}, access log {'on' if self.access_log else 'off'}{tls}"
+
+
+def openssl(*args, cwd):
+    result = subprocess.run(["openssl", *args], cwd=cwd, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(f"openssl {' '.join(args[:2])} failed: {result.stderr}")
+
+
+class Certificates:
+    """A test CA of our own and server certificates signed by it, in folder. Named sites share one
+    certificate for *.pellux.test; addresses have one per group of 250 (IP names can have no
+    wildcard, and a certificate of 5,000 addresses would weigh on every handshake)."""
+
+    def __init__(self, folder, trust):
+        self.folder = folder
+        os.makedirs(folder)
+        ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes"]
+        openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "7",
+                "-subj", "/CN=Pellux bench CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+        openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", "server.key", cwd=folder)
+        self.key = os.path.join(folder, "server.key")
+        if trust == "dir":
+            # A folder of its own, hashed as OpenSSL looks issuers up: nothing else is trusted.
+            trusted = os.path.join(folder, "trusted")
+            os.makedirs(trusted)
+            shutil.copy(os.path.join(folder, "ca.pem"), trusted)
+            openssl("rehash", trusted, cwd=folder)
+            self.env = {"SSL_CERT_DIR": trusted}
+        else:
+            self.env = {"SSL_CERT_FILE": os.path.join(folder, "ca.pem")}
+
+    def issue(self, name, alt_names):
+        """A certificate for the subject alternative names ("DNS:..." or "IP:..."); its path."""
+        with open(os.path.join(self.folder, f"{name}.ext"), "w") as f:
+            f.write(
+                "basicConstraints = CA:FALSE\nkeyUsage = critical, digitalSignature\n"
+                f"extendedKeyUsage = serverAuth\nsubjectAltName = {', '.join(alt_names)}\n"
+            )
+        openssl("req", "-new", "-key", "server.key", "-subj", f"/CN={name}", "-out", f"{name}.csr", cwd=self.folder)
+        openssl("x509", "-req", "-in", f"{name}.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial",
+                str(random.getrandbits(63)), "-days", "7", "-extfile", f"{name}.ext", "-out", f"{name}.pem",
+                cwd=self.folder)
+        return os.path.join(self.folder, f"{name}.pem")
 
 
 class Sites:
@@ -204,14 +295,17 @@ class Sites:
 
     KINDS = ["alpha16", "palette", "only32", "png"]
 
-    def __init__(self, folder, count, seed=1):
+    def __init__(self, folder, count, world, seed=1):
         self.folder = folder
+        self.world = world
         self.port = free_port()
+        self.hosts = [site_name(i) if world.names else site_address(i) for i in range(count)]
+        # where each host's server listens
+        self.addresses = [NAMED_ADDRESS if world.names and not world.spread else site_address(i) for i in range(count)]
         self.expected = {}  # bookmark address -> (title, has icon)
         roots = os.path.join(folder, "sites")
-        for index in range(count):
+        for index, host in enumerate(self.hosts):
             rng = random.Random(seed * 1_000_003 + index)
-            host = site_address(index)
             root = os.path.join(roots, host)
             os.makedirs(root)
             body, title = page(index, rng)
@@ -224,14 +318,60 @@ class Sites:
                     f.write(icon)
             hops = rng.random()
             path = "/r2/" if hops < 0.06 else "/r1/" if hops < 0.15 else "/"
-            self.expected[f"http://{host}:{self.port}{path}"] = (title, icon is not None)
+            self.expected[f"{world.scheme}://{host}:{self.port}{path}"] = (title, icon is not None)
+        self.certificates = Certificates(os.path.join(folder, "tls"), world.trust) if world.scheme == "https" else None
         for path, _, _ in os.walk(folder):
             os.chmod(path, 0o755)  # nginx's workers drop root and must still read the sites
+
+    def environment(self, base):
+        """base with the test CA as the only trust for https: an SSL_CERT_FILE or SSL_CERT_DIR set
+        outside (often the whole system bundle) would be read instead, or as well."""
+        env = dict(base)
+        if self.certificates:
+            env.pop("SSL_CERT_FILE", None)
+            env.pop("SSL_CERT_DIR", None)
+            env.update(self.certificates.env)
+        return env
+
+    def servers(self):
+        """The server blocks of nginx's configuration."""
+        https = self.world.scheme == "https"
+        ssl = " ssl http2" if https else ""
+        # one hop with an absolute Location, one with a relative one
+        redirects = (
+            "    location = /r2/ {{ return 301 $scheme://{host}:$server_port/r1/; }}\n"
+            "    location = /r1/ {{ return 302 /; }}\n"
+        )
+        if self.world.names:
+            certificate = self.certificates.issue("named", [f"DNS:*.{NAME_DOMAIN}"]) if https else None
+            blocks = [f"  ssl_certificate {certificate};\n  ssl_certificate_key {self.certificates.key};\n"] if https else []
+            for host, address in zip(self.hosts, self.addresses):
+                blocks.append(
+                    f"  server {{\n    listen {address}:{self.port}{ssl};\n    server_name {host};\n"
+                    f"    root {self.folder}/sites/{host};\n" + redirects.format(host="$host") + "  }\n"
+                )
+            return "".join(blocks)
+        blocks = []
+        for start in range(0, len(self.hosts), GROUP):
+            group = self.hosts[start : start + GROUP]
+            listens = "".join(f"    listen {host}:{self.port}{ssl};\n" for host in group)
+            tls = ""
+            if https:
+                certificate = self.certificates.issue(f"group{start // GROUP}", [f"IP:{host}" for host in group])
+                tls = f"    ssl_certificate {certificate};\n    ssl_certificate_key {self.certificates.key};\n"
+            blocks.append(
+                f"  server {{\n{listens}{tls}    root {self.folder}/sites/$server_addr;\n"
+                + redirects.format(host="$server_addr")
+                + "  }\n"
+            )
+        return "".join(blocks)
 
     def start(self):
         prefix = os.path.join(self.folder, "nginx")
         os.makedirs(os.path.join(prefix, "logs"))
-        listens = "".join(f"    listen {address.split('/')[2]};\n" for address in self.expected)
+        self.access_log = os.path.join(prefix, "logs", "access.log")
+        access_log = f"access_log {self.access_log}" if self.world.access_log else "access_log off"
+        names_hash = 1 << max(9, (2 * len(self.hosts)).bit_length())
         conf = os.path.join(prefix, "nginx.conf")
         with open(conf, "w") as f:
             f.write(
@@ -242,9 +382,11 @@ pid {prefix}/nginx.pid;
 error_log {prefix}/logs/error.log;
 events {{ worker_connections 16384; }}
 http {{
-  access_log off;
+  {access_log};
   sendfile on;
   open_file_cache max=20000 inactive=60s;
+  server_names_hash_max_size {names_hash};
+  server_names_hash_bucket_size 64;
   client_body_temp_path {prefix}/body;
   proxy_temp_path {prefix}/proxy;
   fastcgi_temp_path {prefix}/fastcgi;
@@ -252,19 +394,12 @@ http {{
   scgi_temp_path {prefix}/scgi;
   types {{ text/html html; image/x-icon ico; }}
   default_type application/octet-stream;
-  server {{
-{listens}    root {self.folder}/sites/$server_addr;
-    # one hop with an absolute Location, one with a relative one
-    location = /r2/ {{ return 301 http://$server_addr:$server_port/r1/; }}
-    location = /r1/ {{ return 302 /; }}
-  }}
-}}
+{self.servers()}}}
 """
             )
         self.nginx = subprocess.Popen([NGINX, "-p", prefix, "-c", conf], stderr=subprocess.PIPE)
-        last = next(reversed(self.expected)).split("/")[2].split(":")[0]
-        deadline = time.time() + 30
-        while not reachable(last, self.port):
+        deadline = time.time() + 60
+        while not reachable(self.addresses[-1], self.port):
             if time.time() > deadline or self.nginx.poll() is not None:
                 raise RuntimeError("nginx did not start: " + self.nginx.stderr.read().decode(errors="replace"))
             time.sleep(0.1)
@@ -279,6 +414,15 @@ http {{
                 ticks += int(fields[11]) + int(fields[12])
         return ticks / os.sysconf("SC_CLK_TCK")
 
+    def logged_requests(self):
+        if not self.world.access_log:
+            return None
+        try:
+            with open(self.access_log, "rb") as f:
+                return sum(1 for _ in f)
+        except OSError:
+            return 0
+
     def stop(self):
         self.nginx.terminate()
         self.nginx.wait(10)
@@ -292,22 +436,80 @@ def reachable(host, port):
         return False
 
 
+class HostsBlock:
+    """The site names in /etc/hosts, in a marked block that leaves with the context (on an error
+    or Ctrl-C too; a block some killed run left behind goes when the next run begins)."""
+
+    PATH = "/etc/hosts"
+    BEGIN = "# >>> pellux bench/bulk_import.py: test sites, removed when it ends"
+    END = "# <<< pellux bench/bulk_import.py"
+
+    def __init__(self, names, addresses):
+        self.lines = [f"{address} {name}" for name, address in zip(names, addresses)]
+
+    def __enter__(self):
+        if not os.access(self.PATH, os.W_OK):
+            raise RuntimeError(f"--names needs to write {self.PATH} (run as root)")
+        kept, stale = self.without_block(self.read())
+        if stale:
+            print(f"import: removed a block an earlier run left in {self.PATH}")
+        self.write(kept + [self.BEGIN] + self.lines + [self.END])
+        return self
+
+    def __exit__(self, *exc):
+        kept, _ = self.without_block(self.read())
+        self.write(kept)
+
+    def read(self):
+        with open(self.PATH) as f:
+            return f.read().splitlines()
+
+    def write(self, lines):
+        # In place rather than renamed over: in a container the file is often a bind mount.
+        with open(self.PATH, "r+") as f:
+            f.write("".join(line + "\n" for line in lines))
+            f.truncate()
+
+    @classmethod
+    def without_block(cls, lines):
+        kept, inside, found = [], False, False
+        for line in lines:
+            if line == cls.BEGIN:
+                inside = found = True
+            elif line == cls.END and inside:
+                inside = False
+            elif not inside:
+                kept.append(line)
+        return kept, found
+
+
+def lookup_cost(names, samples=300):
+    """Microseconds of one getaddrinfo of a site name, as a client's resolver thread pays it."""
+    chosen = random.Random(7).sample(names, min(samples, len(names)))
+    start = time.perf_counter()
+    for name in chosen:
+        socket.getaddrinfo(name, 80, type=socket.SOCK_STREAM)
+    return (time.perf_counter() - start) / len(chosen) * 1e6
+
+
 # ---------------------------------------------------------------- the client
 
 
 class Home:
     """A fresh home for pellux-cli: settings and database in a folder of their own."""
 
-    def __init__(self, folder, cli):
+    def __init__(self, folder, cli, environment=lambda env: env):
         self.folder = folder
         self.cli = cli
         os.makedirs(folder, exist_ok=True)
-        self.env = dict(
-            os.environ,
-            HOME=folder,
-            XDG_CONFIG_HOME=os.path.join(folder, ".config"),
-            XDG_DATA_HOME=os.path.join(folder, ".local", "share"),
-            QT_QPA_PLATFORM="offscreen",
+        self.env = environment(
+            dict(
+                os.environ,
+                HOME=folder,
+                XDG_CONFIG_HOME=os.path.join(folder, ".config"),
+                XDG_DATA_HOME=os.path.join(folder, ".local", "share"),
+                QT_QPA_PLATFORM="offscreen",
+            )
         )
 
     def run(self, *args):
@@ -321,51 +523,92 @@ class Home:
         return os.path.join(self.folder, ".local", "share", "Pellux", "Bookmarks.rsd")
 
 
-def open_sockets(pid):
-    """How many sockets the process holds. pellux-cli opens none but its connections to the sites;
-    counting its file descriptors is cheap enough not to slow down what is measured (reading
-    /proc/net/tcp, with every site's listening socket in it, was not)."""
-    count = 0
+def unix_socket_inodes():
+    """Inodes of every Unix socket: a short table, unlike /proc/net/tcp with every site's listener."""
     try:
-        for fd in os.listdir(f"/proc/{pid}/fd"):
-            try:
-                count += os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:[")
-            except OSError:
-                pass
+        with open("/proc/net/unix") as f:
+            next(f)
+            return {line.split()[6] for line in f}
     except OSError:
-        pass
-    return count
+        return set()
 
 
-def run_measured(home, args, wrap=()):
-    """Runs pellux-cli; returns (seconds, its CPU seconds, peak memory in KiB, most sockets open at
-    once, stdout)."""
+def process_tree(pid):
+    """The process and its descendants: a program run under --wrap is the wrapper's child."""
+    pids, index = [pid], 0
+    while index < len(pids):
+        try:
+            for task in os.listdir(f"/proc/{pids[index]}/task"):
+                with open(f"/proc/{pids[index]}/task/{task}/children") as f:
+                    pids += [int(child) for child in f.read().split()]
+        except OSError:
+            pass
+        index += 1
+    return pids
+
+
+def open_sockets(pid):
+    """How many network sockets the process (and any child) holds: its file descriptors that are
+    sockets, less the Unix ones (a transport's wake-up pairs and resolver threads' pairs are no
+    connection). Cheap enough not to slow down what is measured, unlike reading /proc/net/tcp with
+    every site's listening socket in it."""
+    # The Unix table read before and after: a pair made or closed while the descriptors are read
+    # is in one of them.
+    unix = unix_socket_inodes()
+    inodes = set()
+    for process in process_tree(pid):
+        try:
+            descriptors = os.listdir(f"/proc/{process}/fd")
+        except OSError:
+            continue
+        for fd in descriptors:
+            try:
+                target = os.readlink(f"/proc/{process}/fd/{fd}")
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+    if not inodes:
+        return 0
+    return len(inodes - unix - unix_socket_inodes())
+
+
+def run_measured(argv, env, what):
+    """Runs a program; returns (seconds, its CPU seconds, peak memory in KiB, most network sockets
+    open at once, stdout)."""
     out = tempfile.TemporaryFile()
     errors = tempfile.TemporaryFile()
     start = time.monotonic()
-    process = subprocess.Popen([*wrap, home.cli, *args], env=home.env, stdout=out, stderr=errors)
+    process = subprocess.Popen(argv, env=env, stdout=out, stderr=errors)
     most = 0
-    while True:
-        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-        if pid:
-            break
-        most = max(most, open_sockets(process.pid))
-        time.sleep(0.02)
+    try:
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            most = max(most, open_sockets(process.pid))
+            time.sleep(0.02)
+    except BaseException:
+        process.kill()
+        process.wait()
+        raise
     seconds = time.monotonic() - start
     process.returncode = os.waitstatus_to_exitcode(status)
     out.seek(0)
     errors.seek(0)
+    output = out.read().decode()
     if process.returncode != 0:
-        raise RuntimeError("pellux-cli failed: " + errors.read().decode(errors="replace"))
-    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, out.read().decode()
+        raise RuntimeError(f"{what} failed ({process.returncode}): " + errors.read().decode(errors="replace")[-4000:] + output[-2000:])
+    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, output
 
 
-def bench_import(count, cli, keep, runs, wrap=()):
+def bench_import(count, options, world):
+    cli = options.cli
     folder = tempfile.mkdtemp(prefix="pellux-bulk-")
     os.chmod(folder, 0o755)
     try:
-        print(f"import: generating {count} sites ...", flush=True)
-        sites = Sites(folder, count)
+        print(f"import: generating {count} sites ({world}) ...", flush=True)
+        sites = Sites(folder, count, world)
         safari = os.path.join(folder, "Bookmarks.plist")
         with open(safari, "wb") as f:
             plistlib.dump(
@@ -373,28 +616,67 @@ def bench_import(count, cli, keep, runs, wrap=()):
                 f,
                 fmt=plistlib.FMT_BINARY,
             )
-        sites.start()
-        try:
-            rates = [import_once(count, cli, sites, safari, os.path.join(folder, f"home{run}"), wrap) for run in range(runs)]
-        finally:
-            sites.stop()
-        ok = all(rate is not None for rate in rates)
-        if ok and runs > 1:
-            print(f"import N={count}: median of {runs} runs {statistics.median(rates):.0f} bookmarks/s")
+        addresses = os.path.join(folder, "addresses.txt")
+        with open(addresses, "w") as f:
+            f.write("".join(a + "\n" for a in sites.expected))
+        bare = options.curl if options.bare else None
+        if bare and not os.path.exists(bare):
+            print(f"import: {bare} is not built (cmake --build {options.build} --target bench_curl_fetch); "
+                  "no comparison with libcurl alone")
+            bare = None
+        with contextlib.ExitStack() as stack:
+            if world.names:
+                stack.enter_context(HostsBlock(sites.hosts, sites.addresses))
+                with open(HostsBlock.PATH) as f:
+                    lines = sum(1 for _ in f)
+                print(f"import: {HostsBlock.PATH} has {lines} lines; getaddrinfo of a site name "
+                      f"{lookup_cost(sites.hosts):.0f} µs", flush=True)
+            sites.start()
+            stack.callback(sites.stop)
+            results = []
+            for run in range(options.runs):
+                rate = None
+                if not options.bare_only:
+                    rate = import_once(count, cli, sites, safari, os.path.join(folder, f"home{run}"), options.wrap)
+                bare_rate = bare_once(count, bare, sites, addresses, options.wrap_curl) if bare else None
+                if rate is not None and bare_rate:
+                    print(f"import N={count}: pellux-cli at {100 * rate[0] / bare_rate:.0f} % of libcurl alone")
+                results.append((rate, bare_rate))
+        if options.bare_only:
+            return all(bare_rate for _, bare_rate in results)
+        ok = all(rate is not None for rate, _ in results)
+        if ok and options.runs > 1:
+            rates = [rate for rate, _ in results]
+            line = (f"import N={count}: median of {options.runs} runs {statistics.median(r[0] for r in rates):.0f} "
+                    f"bookmarks/s, peak memory at most {max(r[1] for r in rates) / 1024:.1f} MiB")
+            bares = [b for _, b in results if b]
+            if len(bares) == len(results):
+                ratios = [r[0] / b for (r, b) in zip(rates, bares)]
+                line += (f"; libcurl alone {statistics.median(bares):.0f} bookmarks/s, "
+                         f"pellux-cli at {100 * statistics.median(ratios):.0f} % of it")
+            print(line)
         return ok
     finally:
-        if keep:
+        if options.keep:
             print(f"import: kept {folder}")
         else:
             shutil.rmtree(folder, ignore_errors=True)
 
 
 def import_once(count, cli, sites, safari, folder, wrap):
-    """One import into a fresh home; its rate, or None when a bookmark went wrong."""
-    home = Home(folder, cli)
+    """One import into a fresh home; (its rate, its peak memory in KiB), or None when a bookmark
+    went wrong."""
+    home = Home(folder, cli, sites.environment)
     load = os.getloadavg()[0]
     server_before = sites.cpu_seconds()
-    seconds, cpu, peak, sockets, output = run_measured(home, ["import-safari", safari], wrap)
+    logged_before = sites.logged_requests()
+    try:
+        seconds, cpu, peak, sockets, output = run_measured(
+            [*wrap, home.cli, "import-safari", safari], home.env, "pellux-cli import-safari"
+        )
+    except RuntimeError as error:
+        print(f"import: {error}")
+        return None
     server_cpu = sites.cpu_seconds() - server_before
     summary = output.strip().splitlines()[-1]
     problems = check_rows(home.run("list", COLLECTION), sites.expected)
@@ -403,10 +685,12 @@ def import_once(count, cli, sites, safari, folder, wrap):
         f"import N={count}: {seconds:.2f} s, {count / seconds:.0f} bookmarks/s, peak memory {peak / 1024:.1f} MiB, "
         f"at most {sockets} sockets open to the sites"
     )
+    logged = sites.logged_requests()
     # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
     print(
         f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), "
         f"server CPU {server_cpu:.2f} s, load before {load:.1f}"
+        + (f", {logged - logged_before} requests logged" if logged is not None else "")
     )
     for problem in problems[:10]:
         print("  " + problem)
@@ -414,7 +698,31 @@ def import_once(count, cli, sites, safari, folder, wrap):
         print(f"import: {len(problems)} bookmarks did not reach their title and icon step")
     if sockets > CLIENT_BOUND:
         print(f"import: more sockets open than the client's bound of {CLIENT_BOUND}")
-    return count / seconds if not problems and sockets <= CLIENT_BOUND else None
+    return (count / seconds, peak) if not problems and sockets <= CLIENT_BOUND else None
+
+
+def bare_once(count, program, sites, addresses, wrap):
+    """The same pages and icons fetched by libcurl alone (bench_curl_fetch); its bookmarks a second,
+    or None when it failed."""
+    env = sites.environment(os.environ)
+    try:
+        seconds, cpu, peak, sockets, output = run_measured(
+            [*wrap, program, "--parallel", str(CLIENT_BOUND), addresses], env, "bench_curl_fetch"
+        )
+    except RuntimeError as error:
+        print(f"libcurl alone: {error}")
+        return None
+    result = json.loads(output.strip().splitlines()[-1])
+    connections = result["connections"]
+    print(
+        f"libcurl alone N={count}: {result['seconds']:.2f} s, {result['bookmarks_per_second']:.0f} bookmarks/s "
+        f"({result['transfers_per_second']:.0f} pages and icons a second), client CPU {cpu / count * 1000:.2f} ms "
+        f"a bookmark, peak memory {peak / 1024:.1f} MiB, at most {sockets} sockets, {connections / count:.2f} "
+        f"connections a bookmark ({result['http2_transfers']} HTTP/2 transfers); summed over new connections: "
+        f"name lookups {result['name_lookup_seconds']:.2f} s, connects {result['connect_seconds']:.2f} s, "
+        f"TLS {result['tls_seconds']:.2f} s"
+    )
+    return result["bookmarks_per_second"]
 
 
 def check_rows(listing, expected):
@@ -519,16 +827,41 @@ def main():
     parser.add_argument(
         "--wrap", default="", help="a command put before pellux-cli in an import, e.g. 'perf record -g -o perf.data'"
     )
+    parser.add_argument("--scheme", choices=("http", "https"), default="http", help="how the sites are served")
+    parser.add_argument("--names", action="store_true", help="named sites on one address, through /etc/hosts")
+    parser.add_argument(
+        "--access-log", action=argparse.BooleanOptionalAction, default=None,
+        help="nginx logs every request (default: with --names only)",
+    )
+    parser.add_argument(
+        "--spread", action="store_true",
+        help="with --names: each name on an address of its own, to tell resolving from one destination",
+    )
+    parser.add_argument("--trust", choices=("dir", "file"), default="dir", help="SSL_CERT_DIR or SSL_CERT_FILE")
+    parser.add_argument(
+        "--bare", action=argparse.BooleanOptionalAction, default=True,
+        help="after each import, fetch the same pages and icons with bench_curl_fetch",
+    )
+    parser.add_argument("--bare-only", action="store_true", help="run bench_curl_fetch alone, not pellux-cli")
+    parser.add_argument("--curl", help="the bench_curl_fetch program (default: in the build folder)")
+    parser.add_argument("--wrap-curl", default="", help="a command put before bench_curl_fetch")
     options = parser.parse_args()
-    cli = os.path.join(options.build, "src", "cli", "pellux-cli")
+    options.cli = os.path.join(options.build, "src", "cli", "pellux-cli")
+    options.curl = options.curl or os.path.join(options.build, "bench", "bench_curl_fetch")
+    options.wrap = shlex.split(options.wrap)
+    options.wrap_curl = shlex.split(options.wrap_curl)
+    world = World(options.scheme, options.names, options.access_log, options.trust, options.spread)
+    # SIGTERM and SIGHUP unwind like Ctrl-C, so that /etc/hosts gets its block removed.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda number, frame: sys.exit(128 + number))
     what = options.what or ["import", "1000", "import", "5000", "startup", "listing"]
     ok = True
     while what:
         step = what.pop(0)
         if step == "import":
-            ok &= bench_import(int(what.pop(0)), cli, options.keep, options.runs, shlex.split(options.wrap))
+            ok &= bench_import(int(what.pop(0)), options, world)
         elif step == "startup":
-            ok &= bench_startup(cli)
+            ok &= bench_startup(options.cli)
         elif step == "listing":
             ok &= bench_listing(options.build)
         else:

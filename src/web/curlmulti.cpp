@@ -2,13 +2,32 @@
 
 #include <QSocketNotifier>
 
+#include <pthread.h>
+
 namespace {
+
+// libcurl looks each host name up on a thread of its own, made with the process's default
+// attributes. With the usual 8 MiB stacks glibc keeps only five stacks for reuse and unmaps the
+// rest, and every unmapping stops each core for a TLB flush: a tenth of an import's time on named
+// sites. A lookup needs little stack; with 1 MiB (the size threads get on Windows, where Qt and its
+// thread pool run as well) every lookup of a full set of transfers reuses a kept stack.
+void shrinkDefaultThreadStacks()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1 << 20);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
 
 // libcurl is set up once for the process, before the first handle, and never torn down: other
 // threads (the thread pool's image work) may still use OpenSSL at exit.
 void initializeCurl()
 {
-    static const CURLcode initialized = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode initialized = [] {
+        shrinkDefaultThreadStacks();
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
+    }();
     Q_UNUSED(initialized);
 }
 

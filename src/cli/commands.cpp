@@ -204,10 +204,15 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     return status;
 }
 
-// Imports the collections of a browser's file (all, or the ones named), fetches the pages and
-// prints a summary.
+// What an import brings in: each bookmark's address and category, and the categories it fills.
+struct Collected {
+    QList<QPair<QString, QString>> bookmarks;
+    QSet<QString> categories;
+};
+
+// Reads the collections of a browser's file (all, or the ones named) into categories.
 template<typename BrowserImport>
-int importCollections(Session &session, BrowserImport &import, const QString &file, const QStringList &wanted)
+int collect(Session &session, BrowserImport &import, const QString &file, const QStringList &wanted, Collected &collected)
 {
     if (!import.readable())
         return fail(u"%1 is not a bookmark file: %2"_s.arg(file, import.errorMessage()));
@@ -218,25 +223,29 @@ int importCollections(Session &session, BrowserImport &import, const QString &fi
         if (!import.Collection().contains(title, Qt::CaseInsensitive))
             return fail(u"there is no collection \"%1\" in %2"_s.arg(title, file), BadUsage);
 
-    QList<QPair<QString, QString>> bookmarks;
-    QSet<QString> categories;
     const auto initialize = [&](const QString &title) {
         QString alert;
         const QString table = session.categories.Initialize(title, &alert);
         if (!alert.isEmpty())
             err() << "pellux-cli: " << alert.replace(u'\r', u' ') << Qt::endl;
-        categories.insert(table);
+        collected.categories.insert(table);
         return table;
     };
-    import.Import(checked, initialize,
-                  [&](const QString &address, const QString &category) { bookmarks.append({address, category}); });
+    import.Import(checked, initialize, [&](const QString &address, const QString &category) {
+        collected.bookmarks.append({address, category});
+    });
+    return Success;
+}
 
+// Fetches the pages of what an import brought in and prints a summary.
+int retrieveCollected(Session &session, const Collected &collected)
+{
     QSet<QString> handles;
-    for (const Added &bookmark : retrieve(session, bookmarks))
+    for (const Added &bookmark : retrieve(session, collected.bookmarks))
         handles.insert(bookmark.handle);
     // One reading per category, not one per bookmark: imports run to many thousands.
     int titled = 0, withIcons = 0, failed = 0;
-    for (const QString &table : std::as_const(categories)) {
+    for (const QString &table : std::as_const(collected.categories)) {
         for (const BookmarkDetails &record : session.bookmarks.records(table)) {
             if (!handles.contains(record.handle))
                 continue;
@@ -248,8 +257,9 @@ int importCollections(Session &session, BrowserImport &import, const QString &fi
                 ++withIcons;
         }
     }
-    out() << u"imported %1 bookmarks into %2 categories: %3 titled, %4 with icons, %5 failed"_s.arg(bookmarks.size())
-                 .arg(categories.size())
+    out() << u"imported %1 bookmarks into %2 categories: %3 titled, %4 with icons, %5 failed"_s
+                 .arg(collected.bookmarks.size())
+                 .arg(collected.categories.size())
                  .arg(titled)
                  .arg(withIcons)
                  .arg(failed)
@@ -257,13 +267,24 @@ int importCollections(Session &session, BrowserImport &import, const QString &fi
     return Success;
 }
 
+template<typename BrowserImport>
+int importCollections(Session &session, const QString &file, const QStringList &wanted)
+{
+    Collected collected;
+    {
+        BrowserImport import(file);
+        if (const int status = collect(session, import, file, wanted, collected); status != Success)
+            return status;
+    } // the parsed file goes before the pages come in: a large one holds megabytes
+    return retrieveCollected(session, collected);
+}
+
 int importSafariCommand(Session &session, const QCommandLineParser &parser)
 {
     const QString file = parser.positionalArguments().value(0, SafariImport::defaultFile());
     if (!QFileInfo::exists(file))
         return fail(u"%1 does not exist"_s.arg(file));
-    SafariImport import(file);
-    return importCollections(session, import, file, parser.values(u"collection"_s));
+    return importCollections<SafariImport>(session, file, parser.values(u"collection"_s));
 }
 
 int importHtmlCommand(Session &session, const QCommandLineParser &parser)
@@ -271,8 +292,7 @@ int importHtmlCommand(Session &session, const QCommandLineParser &parser)
     const QString file = parser.positionalArguments().first();
     if (!QFileInfo::exists(file))
         return fail(u"%1 does not exist"_s.arg(file));
-    NetscapeImport import(file);
-    return importCollections(session, import, file, parser.values(u"collection"_s));
+    return importCollections<NetscapeImport>(session, file, parser.values(u"collection"_s));
 }
 
 // A bookmark as list and search print it: its fields on one line, separated by tabs.

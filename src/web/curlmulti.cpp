@@ -36,6 +36,7 @@ void initializeCurl()
 CurlMulti::CurlMulti(int connectionBound, Completion completion, QObject *parent)
     : QObject(parent)
     , m_completion(std::move(completion))
+    , m_timer(this) // moves to another thread with its owner
 {
     initializeCurl();
     m_multi = curl_multi_init();
@@ -57,9 +58,10 @@ CurlMulti::~CurlMulti()
     curl_multi_cleanup(m_multi);
 }
 
-bool CurlMulti::add(CURL *easy)
+void CurlMulti::add(CURL *easy)
 {
-    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+        m_completion(easy, CURLE_FAILED_INIT);
 }
 
 void CurlMulti::remove(CURL *easy)

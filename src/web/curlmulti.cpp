@@ -36,7 +36,6 @@ void initializeCurl()
 CurlMulti::CurlMulti(int connectionBound, Completion completion, QObject *parent)
     : QObject(parent)
     , m_completion(std::move(completion))
-    , m_timer(this) // moves to another thread with its owner
 {
     initializeCurl();
     m_multi = curl_multi_init();
@@ -58,10 +57,9 @@ CurlMulti::~CurlMulti()
     curl_multi_cleanup(m_multi);
 }
 
-void CurlMulti::add(CURL *easy)
+bool CurlMulti::add(CURL *easy)
 {
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
-        m_completion(easy, CURLE_FAILED_INIT);
+    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
 }
 
 void CurlMulti::remove(CURL *easy)

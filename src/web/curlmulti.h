@@ -10,12 +10,11 @@
 
 class QSocketNotifier;
 
-// A libcurl multi handle driven by the Qt event loop of the thread it lives in: the sockets libcurl
-// asks about are watched by QSocketNotifiers, its time-outs run on a QTimer, and each transfer that
-// ends is handed to the completion function from the event loop, never from inside libcurl.
-// Connections and looked-up names are kept in it across transfers; at most connectionBound
-// connections are open at any time, busy or idle. Every call but the constructor's is made on the
-// thread it lives in.
+// A libcurl multi handle driven by the Qt event loop of the thread that made it: the sockets
+// libcurl asks about are watched by QSocketNotifiers, its time-outs run on a QTimer, and each
+// transfer that ends is handed to the completion function from the event loop, never from inside
+// libcurl. Connections and looked-up names are kept in it across transfers; at most
+// connectionBound connections are open at any time, busy or idle.
 class CurlMulti : public QObject {
     Q_OBJECT
 
@@ -25,9 +24,8 @@ public:
     CurlMulti(int connectionBound, Completion completion, QObject *parent = nullptr);
     ~CurlMulti() override;
 
-    // Starts a transfer; it ends in one call of the completion function unless removed first
-    // (at once, with CURLE_FAILED_INIT, when libcurl does not take it).
-    void add(CURL *easy);
+    // Starts a transfer; it ends in one call of the completion function unless removed first.
+    bool add(CURL *easy);
     // Stops a transfer without calling the completion function.
     void remove(CURL *easy);
 

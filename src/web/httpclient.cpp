@@ -88,6 +88,7 @@ void HttpRequest::start()
     static const QByteArray userAgent = HttpClient::userAgent();
     static curl_slist *const headers = curl_slist_append(nullptr, "Accept-Language: en");
     CURL *easy = m_easy;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_URL, m_url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
@@ -101,8 +102,11 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     m_client->m_certificates.use(easy);
-    m_running = true;
-    m_client->addTransfer(this);
+    m_running = m_client->m_multi.add(easy);
+    if (!m_running) {
+        m_client->transferEnded();
+        failLater(u"Cannot start fetching %1"_s.arg(m_address));
+    }
 }
 
 size_t HttpRequest::onBody(char *data, size_t, size_t size, void *self)
@@ -160,8 +164,6 @@ QString HttpRequest::failure(CURLcode result) const
         return u"The site's certificate could not be verified (%1)"_s.arg(detail);
     case CURLE_WRITE_ERROR:
         return u"The answer's head is larger than %1 KiB"_s.arg(HttpClient::maxHeadBytes >> 10);
-    case CURLE_FAILED_INIT:
-        return u"Cannot start fetching %1"_s.arg(m_address);
     default:
         return detail;
     }
@@ -171,11 +173,11 @@ void HttpRequest::endTransfer()
 {
     if (!std::exchange(m_running, false))
         return;
+    m_body.clear();
     if (m_client) {
-        m_client->removeTransfer(this);
+        m_client->m_multi.remove(m_easy);
         m_client->transferEnded();
     }
-    m_body.clear(); // the transfer thread has let go of it
 }
 
 void HttpRequest::failLater(const QString &reason)
@@ -198,19 +200,14 @@ HttpClient::HttpClient(QObject *parent)
 HttpClient::HttpClient(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_multi(new CurlMulti(std::max(1, options.maxParallel), [this](CURL *easy, CURLcode result) {
-        // On the transfer thread: the end is handed to the requests' thread.
-        void *serial = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &serial);
-        QMetaObject::invokeMethod(
-            this, [this, serial = quint64(quintptr(serial)), result] { transferFinished(serial, result); },
-            Qt::QueuedConnection);
-    }))
+    , m_multi(std::max(1, options.maxParallel),
+          [](CURL *easy, CURLcode result) {
+              HttpRequest *request = nullptr;
+              curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+              request->finish(result);
+          })
 {
     m_options.maxParallel = std::max(1, m_options.maxParallel);
-    m_multi->moveToThread(&m_transferThread);
-    m_transferThread.setObjectName(u"Pellux transfers"_s);
-    m_transferThread.start();
 }
 
 HttpClient::~HttpClient()
@@ -219,11 +216,6 @@ HttpClient::~HttpClient()
     m_carryingOn.clear();
     m_waiting.clear();
     qDeleteAll(findChildren<HttpRequest *>(Qt::FindDirectChildrenOnly));
-    // The cached connections close where their notifiers live; the transfers of requests owned
-    // elsewhere end with them.
-    QMetaObject::invokeMethod(m_multi, [multi = m_multi] { delete multi; }, Qt::BlockingQueuedConnection);
-    m_transferThread.quit();
-    m_transferThread.wait();
 }
 HttpRequest *HttpClient::createRequest(int tag, qint64 bodyLimit, QObject *parent)
 {
@@ -280,30 +272,6 @@ void HttpClient::scheduleStart()
             },
             Qt::QueuedConnection);
     }
-}
-
-void HttpClient::addTransfer(HttpRequest *request)
-{
-    request->m_serial = ++m_lastSerial;
-    curl_easy_setopt(request->m_easy, CURLOPT_PRIVATE, reinterpret_cast<void *>(quintptr(request->m_serial)));
-    m_transfers.insert(request->m_serial, request);
-    QMetaObject::invokeMethod(m_multi, [multi = m_multi, easy = request->m_easy] { multi->add(easy); },
-        Qt::QueuedConnection);
-}
-
-// Returns once the transfer thread has let go of the request's handle: the request may reuse or
-// free it next. An end it has already sent finds no transfer and is dropped.
-void HttpClient::removeTransfer(HttpRequest *request)
-{
-    m_transfers.remove(request->m_serial);
-    QMetaObject::invokeMethod(m_multi, [multi = m_multi, easy = request->m_easy] { multi->remove(easy); },
-        Qt::BlockingQueuedConnection);
-}
-
-void HttpClient::transferFinished(quint64 serial, CURLcode result)
-{
-    if (const QPointer<HttpRequest> request = m_transfers.take(serial))
-        request->finish(result);
 }
 
 void HttpClient::transferEnded()

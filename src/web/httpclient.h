@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QQueue>
 #include <QString>
-#include <QThread>
 
 #include "web/certificatestore.h"
 #include "web/curlmulti.h"
@@ -85,7 +83,6 @@ private:
     QByteArray m_url; // the address as fetched, encoded
     CURL *m_easy = nullptr;
     bool m_running = false;
-    quint64 m_serial = 0; // of the transfer under way: an answer to an earlier one is not ours
     QByteArray m_body;
     qint64 m_headBytes = 0;
     bool m_truncated = false;
@@ -97,11 +94,9 @@ private:
 // Sends the requests of every download through one libcurl multi handle, with at most a bounded
 // number of transfers under way and of connections open. Further requests wait in the order they
 // came, except that those carrying on a bookmark already under way (its icon, a redirect) go before
-// those beginning one, so they find their site's connection still open. The client and its
-// requests belong to the thread that made them; libcurl runs on a thread of its own, so that
-// handshakes and the sockets' work go on beside the handling of the answers. Certificates are
-// checked against the system's certificate folder, or what SSL_CERT_FILE and SSL_CERT_DIR name;
-// proxies come from http_proxy, https_proxy and no_proxy.
+// those beginning one, so they find their site's connection still open. Everything runs on the
+// thread of the event loop. Certificates are checked against the system's certificate folder, or
+// what SSL_CERT_FILE and SSL_CERT_DIR name; proxies come from http_proxy, https_proxy and no_proxy.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -136,9 +131,6 @@ private:
     friend class HttpRequest;
 
     void enqueue(HttpRequest *request);
-    void addTransfer(HttpRequest *request);
-    void removeTransfer(HttpRequest *request);
-    void transferFinished(quint64 serial, CURLcode result);
     void dequeue(HttpRequest *request);
     void scheduleStart();
     void transferEnded();
@@ -146,10 +138,7 @@ private:
 
     Options m_options;
     CertificateStore m_certificates;
-    QThread m_transferThread;
-    CurlMulti *m_multi; // lives on the transfer thread
-    QHash<quint64, QPointer<HttpRequest>> m_transfers; // under way, by serial
-    quint64 m_lastSerial = 0;
+    CurlMulti m_multi;
     QQueue<QPointer<HttpRequest>> m_carryingOn;
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;

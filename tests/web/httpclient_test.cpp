@@ -3,13 +3,11 @@
 #include "web/httpclient.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -274,46 +272,25 @@ TEST(HttpClient, ARequestReplacedOrDroppedUnderWayEndsOnlyItsLastTransfer)
     server.route("/endless", { .headers = { { "Content-Type", "text/html" } }, .body = {}, .endless = true });
     server.route("/silent", { .silent = true });
     server.route("/page", LoopbackServer::html("<title>Here</title>"));
-    // Served from a thread of its own, so that its answer comes while this thread stands still.
-    RawServer first("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nfirst", 1 << 20);
-    QThread firstThread;
-    first.moveToThread(&firstThread);
-    firstThread.start();
-    const auto stopFirst = qScopeGuard([&] {
-        firstThread.quit();
-        firstThread.wait();
-    });
     HttpClient client;
 
-    const struct {
-        QString address;
-        bool endedUnseen; // its end has come but not been handed over yet when get() replaces it
-    } cases[] = { { server.url(u"/endless"_s), false }, { first.url(), true } };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.address.toStdString());
-        // Unbounded, so that the endless body keeps its transfer going until get() replaces it.
-        HttpRequest *request = client.createRequest(1, qint64(1) << 40);
-        QList<HttpResponse> answers;
-        int failures = 0;
-        QObject::connect(request, &HttpRequest::pageReceived, [&](const HttpResponse &r) { answers.append(r); });
-        QObject::connect(request, &HttpRequest::failed, [&] { ++failures; });
-        request->get(c.address);
-        if (c.endedUnseen) {
-            QCoreApplication::sendPostedEvents(&client, QEvent::MetaCall); // starts the transfer, nothing else
-            QThread::msleep(300); // the transfer ends meanwhile; its end waits in this thread's queue
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return server.requestCount("/endless") == 1; }));
-            QTest::qWait(20); // bytes keep coming meanwhile
-        }
-        request->get(server.url(u"/page"_s));
-        ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty() || failures > 0; }));
-        QTest::qWait(50); // room for a stray end of the first transfer
-        ASSERT_EQ(answers.size(), 1);
-        EXPECT_EQ(failures, 0);
-        EXPECT_EQ(answers.first().url, server.url(u"/page"_s));
-        EXPECT_EQ(answers.first().body, "<title>Here</title>");
-        delete request;
-    }
+    // Unbounded, so that the endless body keeps its transfer going until get() replaces it.
+    HttpRequest *request = client.createRequest(1, qint64(1) << 40);
+    QList<HttpResponse> answers;
+    int failures = 0;
+    QObject::connect(request, &HttpRequest::pageReceived, [&](const HttpResponse &r) { answers.append(r); });
+    QObject::connect(request, &HttpRequest::failed, [&] { ++failures; });
+    request->get(server.url(u"/endless"_s));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/endless") == 1; }));
+    QTest::qWait(20); // bytes keep coming meanwhile
+    request->get(server.url(u"/page"_s));
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty() || failures > 0; }));
+    QTest::qWait(50); // room for a stray end of the first transfer
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(answers.first().url, server.url(u"/page"_s));
+    EXPECT_EQ(answers.first().body, "<title>Here</title>");
+    delete request;
 
     HttpRequest *dropped = client.createPageRequest(2);
     dropped->get(server.url(u"/silent"_s));

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6svg6-dev qt6-image-formats-plugins
-  libplist-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  libplist-dev libicu-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 sqlite3 unrtf nginx-light openssl desktop-file-utils
   xvfb xauth fonts-dejavu-core

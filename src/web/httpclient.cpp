@@ -9,6 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+HttpClient::Options withSomeParallel(HttpClient::Options options)
+{
+    options.maxParallel = std::max(1, options.maxParallel);
+    return options;
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -199,15 +205,14 @@ HttpClient::HttpClient(QObject *parent)
 
 HttpClient::HttpClient(const Options &options, QObject *parent)
     : QObject(parent)
-    , m_options(options)
-    , m_multi(std::max(1, options.maxParallel),
+    , m_options(withSomeParallel(options))
+    , m_multi(m_options.maxParallel,
           [](CURL *easy, CURLcode result) {
               HttpRequest *request = nullptr;
               curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
               request->finish(result);
           })
 {
-    m_options.maxParallel = std::max(1, m_options.maxParallel);
 }
 
 HttpClient::~HttpClient()
@@ -217,6 +222,7 @@ HttpClient::~HttpClient()
     m_waiting.clear();
     qDeleteAll(findChildren<HttpRequest *>(Qt::FindDirectChildrenOnly));
 }
+
 HttpRequest *HttpClient::createRequest(int tag, qint64 bodyLimit, QObject *parent)
 {
     return new HttpRequest(this, tag, bodyLimit, parent ? parent : this);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -409,24 +411,20 @@ TEST(HttpClient, FinishesBookmarksUnderWayBeforeBeginningOthers)
 
 namespace {
 
-// The gzip file format around the deflate data that qCompress makes (a two-byte zlib head before
-// it, a four-byte checksum after).
+// data in the gzip file format, as zlib writes it.
 QByteArray gzip(const QByteArray &data)
 {
-    quint32 crc = 0xffffffff;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320 & (0u - (crc & 1)));
-    }
-    crc = ~crc;
-    const QByteArray zlib = qCompress(data, 9).mid(4);
-    const auto le32 = [](quint32 v) {
-        const char bytes[] = { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
-        return QByteArray(bytes, 4);
-    };
-    return QByteArray("\x1f\x8b\x08\0\0\0\0\0\x02\xff", 10) + zlib.mid(2, zlib.size() - 6) + le32(crc)
-        + le32(quint32(data.size()));
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); // 16: a gzip wrapper
+    QByteArray packed(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.truncate(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return packed;
 }
 
 // The most memory the process has held so far, in bytes.

@@ -370,7 +370,8 @@ class Sites:
         prefix = os.path.join(self.folder, "nginx")
         os.makedirs(os.path.join(prefix, "logs"))
         self.access_log = os.path.join(prefix, "logs", "access.log")
-        access_log = f"access_log {self.access_log}" if self.world.access_log else "access_log off"
+        # Each line names the connection the request came over, so the log tells connections too.
+        access_log = f"access_log {self.access_log} connection" if self.world.access_log else "access_log off"
         names_hash = 1 << max(9, (2 * len(self.hosts)).bit_length())
         conf = os.path.join(prefix, "nginx.conf")
         with open(conf, "w") as f:
@@ -382,6 +383,7 @@ pid {prefix}/nginx.pid;
 error_log {prefix}/logs/error.log;
 events {{ worker_connections 16384; }}
 http {{
+  log_format connection $connection;
   {access_log};
   sendfile on;
   open_file_cache max=20000 inactive=60s;
@@ -414,14 +416,16 @@ http {{
                 ticks += int(fields[11]) + int(fields[12])
         return ticks / os.sysconf("SC_CLK_TCK")
 
-    def logged_requests(self):
+    def logged(self):
+        """The access log's lines so far, each the number of the connection a request came over;
+        None when the log is off."""
         if not self.world.access_log:
             return None
         try:
             with open(self.access_log, "rb") as f:
-                return sum(1 for _ in f)
+                return f.read().split()
         except OSError:
-            return 0
+            return []
 
     def stop(self):
         self.nginx.terminate()
@@ -669,7 +673,7 @@ def import_once(count, cli, sites, safari, folder, wrap):
     home = Home(folder, cli, sites.environment)
     load = os.getloadavg()[0]
     server_before = sites.cpu_seconds()
-    logged_before = sites.logged_requests()
+    logged_before = sites.logged()
     try:
         seconds, cpu, peak, sockets, output = run_measured(
             [*wrap, home.cli, "import-safari", safari], home.env, "pellux-cli import-safari"
@@ -685,12 +689,15 @@ def import_once(count, cli, sites, safari, folder, wrap):
         f"import N={count}: {seconds:.2f} s, {count / seconds:.0f} bookmarks/s, peak memory {peak / 1024:.1f} MiB, "
         f"at most {sockets} sockets open to the sites"
     )
-    logged = sites.logged_requests()
+    logged = sites.logged()
+    if logged is not None:
+        requests = logged[len(logged_before) :]
+        traffic = f", {len(requests)} requests logged over {len(set(requests)) / count:.2f} connections a bookmark"
     # Other programs on the machine slow the run down; the client's own CPU time says what it costs.
     print(
         f"import N={count}: client CPU {cpu:.2f} s ({cpu / count * 1000:.2f} ms a bookmark), "
         f"server CPU {server_cpu:.2f} s, load before {load:.1f}"
-        + (f", {logged - logged_before} requests logged" if logged is not None else "")
+        + (traffic if logged is not None else "")
     )
     for problem in problems[:10]:
         print("  " + problem)

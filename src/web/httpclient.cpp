@@ -9,6 +9,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// libcurl walks its whole name cache on every transfer to drop stale names, so a cache that keeps
+// a minute of names costs each transfer of a bulk import time in proportion to the sites seen;
+// a bookmark's icon and redirects come over its page's connection, so a few seconds suffice.
+constexpr long NameCacheSeconds = 5;
+
 HttpClient::Options withSomeParallel(HttpClient::Options options)
 {
     options.maxParallel = std::max(1, options.maxParallel);
@@ -102,6 +107,7 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_client->options().timeoutMs));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, NameCacheSeconds);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);

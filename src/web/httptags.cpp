@@ -1,5 +1,10 @@
 #include "web/httptags.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 qsizetype HTTPTags::append()
@@ -12,29 +17,195 @@ qsizetype HTTPTags::append()
 
 namespace {
 
-QString metaField(const QString &inner, qsizetype field)
+bool isSpace(QChar c)
 {
-    const QStringList parts = inner.split(u'"');
-    return field < parts.size() ? parts.at(field).trimmed() : QString();
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-void readMeta(const QString &inner, qsizetype index, HTTPTags &tags)
+bool is(QStringView text, QStringView name)
 {
-    const QString name = metaField(inner, 1);
-    if (name.compare(u"Keywords"_s, Qt::CaseInsensitive) == 0)
-        tags.Keywords[index] = metaField(inner, 3);
-    else if (name.compare(u"Description"_s, Qt::CaseInsensitive) == 0)
-        tags.Description[index] = metaField(inner, 3);
+    return text.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+struct Attribute {
+    QStringView name, value;
+};
+
+// One tag as a browser's tokenizer reads it: its name, then attributes in any order, quoted with
+// double or single quotes or not at all, separated by any white space; a ">" inside quotes does
+// not end it.
+struct Tag {
+    QStringView name;
+    QVarLengthArray<Attribute, 8> attributes;
+    qsizetype end = -1; // index of the closing ">"
+
+    QStringView attribute(QStringView wanted) const
+    {
+        for (const Attribute &attribute : attributes) {
+            if (is(attribute.name, wanted))
+                return attribute.value;
+        }
+        return {};
+    }
+};
+
+class Scanner {
+public:
+    explicit Scanner(QStringView source)
+        : m_source(source)
+    {
+    }
+
+    // The tag whose "<" is at lt; none when the source ends before its ">".
+    std::optional<Tag> readTag(qsizetype lt)
+    {
+        m_at = lt + 1;
+        skipSpace();
+        Tag tag;
+        const qsizetype nameStart = m_at;
+        while (m_at < size() && !isSpace(at()) && at() != u'>' && (at() != u'/' || m_at == nameStart))
+            ++m_at;
+        tag.name = m_source.sliced(nameStart, m_at - nameStart);
+        for (;;) {
+            while (m_at < size() && (isSpace(at()) || at() == u'/'))
+                ++m_at;
+            if (m_at >= size())
+                return std::nullopt;
+            if (at() == u'>') {
+                tag.end = m_at;
+                return tag;
+            }
+            const std::optional<Attribute> attribute = readAttribute();
+            if (!attribute)
+                return std::nullopt;
+            tag.attributes << *attribute;
+        }
+    }
+
+    // Index just past the first case-insensitive occurrence of text at or after from; -1 if none.
+    qsizetype after(QStringView text, qsizetype from) const
+    {
+        const qsizetype found = m_source.indexOf(text, from, Qt::CaseInsensitive);
+        return found < 0 ? -1 : found + text.size();
+    }
+
+private:
+    qsizetype size() const { return m_source.size(); }
+    QChar at() const { return m_source.at(m_at); }
+
+    void skipSpace()
+    {
+        while (m_at < size() && isSpace(at()))
+            ++m_at;
+    }
+
+    std::optional<Attribute> readAttribute()
+    {
+        Attribute attribute;
+        const qsizetype nameStart = m_at++; // a name may start with "="
+        while (m_at < size() && !isSpace(at()) && at() != u'/' && at() != u'>' && at() != u'=')
+            ++m_at;
+        attribute.name = m_source.sliced(nameStart, m_at - nameStart);
+        skipSpace();
+        if (m_at >= size() || at() != u'=')
+            return attribute;
+        ++m_at;
+        skipSpace();
+        if (m_at >= size())
+            return std::nullopt;
+        if (at() == u'"' || at() == u'\'') {
+            const qsizetype close = m_source.indexOf(at(), m_at + 1);
+            if (close < 0)
+                return std::nullopt;
+            attribute.value = m_source.sliced(m_at + 1, close - m_at - 1);
+            m_at = close + 1;
+        } else {
+            const qsizetype valueStart = m_at;
+            while (m_at < size() && !isSpace(at()) && at() != u'>')
+                ++m_at;
+            attribute.value = m_source.sliced(valueStart, m_at - valueStart);
+        }
+        return attribute;
+    }
+
+    QStringView m_source;
+    qsizetype m_at = 0;
+};
+
+// What the head says; the social-card tags (Open Graph's first, then Twitter's) stand in for a
+// missing title or description.
+struct Head {
+    std::optional<QString> title;
+    QString keywords, description;
+    QHash<QString, QString> cards; // by lower-case name
+
+    void readMeta(const Tag &tag)
+    {
+        QStringView name = tag.attribute(u"name");
+        if (name.isEmpty())
+            name = tag.attribute(u"property");
+        const QString content = tag.attribute(u"content").trimmed().toString();
+        if (is(name, u"keywords"))
+            keywords = content;
+        else if (is(name, u"description"))
+            description = content;
+        else if (name.startsWith(u"og:", Qt::CaseInsensitive) || name.startsWith(u"twitter:", Qt::CaseInsensitive))
+            cards.insert(name.toString().toLower(), content);
+    }
+
+    QString card(const QString &field) const
+    {
+        const QString openGraph = cards.value(u"og:"_s + field);
+        return openGraph.isEmpty() ? cards.value(u"twitter:"_s + field) : openGraph;
+    }
+};
+
+// Entities are decoded only where there are some, which keeps plain text as it is.
+QString decoded(const QString &text)
+{
+    return text.contains(u'&') ? ParseHTML(text) : text;
 }
 
 // The text after the ">" at index gt up to the next "<"; empty when no "<" follows.
-QString readTitle(const QString &source, qsizetype gt)
+QString readTitle(QStringView source, qsizetype gt)
 {
     const qsizetype next = source.indexOf(u'<', gt + 1);
-    if (next < 0)
-        return QString();
-    const QString text = source.mid(gt + 1, next - gt - 1).trimmed();
-    return text.contains(u'&') ? ParseHTML(text) : text;
+    return next < 0 ? QString() : source.sliced(gt + 1, next - gt - 1).trimmed().toString();
+}
+
+// Reads the head up to "</head>", an empty tag or a "<" that no ">" closes. Comments, scripts and
+// styles are passed over whole, as a browser does, so the tags written inside them do not count.
+Head scanHead(QStringView source)
+{
+    Scanner scanner(source);
+    Head head;
+    qsizetype from = 0;
+    while (from < source.size()) {
+        const qsizetype lt = source.indexOf(u'<', from);
+        if (lt < 0)
+            break;
+        if (source.sliced(lt + 1).startsWith(u"!--")) {
+            from = scanner.after(u"-->", lt + 4);
+            if (from < 0)
+                break;
+            continue;
+        }
+        const std::optional<Tag> tag = scanner.readTag(lt);
+        if (!tag || tag->name.isEmpty() || is(tag->name, u"/head"))
+            break;
+        from = tag->end;
+        if (is(tag->name, u"meta")) {
+            head.readMeta(*tag);
+        } else if (is(tag->name, u"title")) {
+            if (!head.title)
+                head.title = readTitle(source, tag->end);
+        } else if (is(tag->name, u"script") || is(tag->name, u"style")) {
+            from = scanner.after(u"</"_s + tag->name.toString(), tag->end);
+            if (from < 0)
+                break;
+        }
+    }
+    return head;
 }
 
 } // namespace
@@ -43,19 +214,9 @@ void GetTags(const QString &source, qsizetype index, HTTPTags &tags)
 {
     if (index < 0 || index >= tags.Title.size())
         return;
-    qsizetype from = 0; // index where the search for the next "<" starts
-    while (from < source.size()) {
-        const qsizetype lt = source.indexOf(u'<', from);
-        const qsizetype gt = source.indexOf(u'>', lt + 1);
-        const QString inner = gt > lt + 1 ? source.mid(lt + 1, gt - lt - 1) : QString();
-        const QString tag = inner.trimmed().section(u' ', 0, 0);
-        if (tag.compare(u"/head"_s, Qt::CaseInsensitive) == 0 || tag.isEmpty() || lt < 0)
-            return;
-        // Searching again from the ">" itself, so a "<" right after it is found next.
-        from = gt;
-        if (tag.compare(u"Meta"_s, Qt::CaseInsensitive) == 0)
-            readMeta(inner, index, tags);
-        else if (tag.compare(u"Title"_s, Qt::CaseInsensitive) == 0)
-            tags.Title[index] = readTitle(source, gt);
-    }
+    const Head head = scanHead(source);
+    const QString title = head.title.value_or(QString());
+    tags.Title[index] = decoded(title.isEmpty() ? head.card(u"title"_s) : title);
+    tags.Keywords[index] = head.keywords;
+    tags.Description[index] = decoded(head.description.isEmpty() ? head.card(u"description"_s) : head.description);
 }

@@ -220,12 +220,12 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
     m_server.route("/big", LoopbackServer::html("<head><title>Big</title></head>" + QByteArray(3 << 20, 'y')));
     const struct {
         const char *path;
-        QString title;
+        QString title, keywords {};
     } cases[] = {
         { "/404", u"Page Not Found"_s },
         { "/cp1252", u"Caf\u00E9 \u2013 \u201Cquoted\u201D \u00E9"_s },
         { "/nohead", u""_s },
-        { "/lone", u"Salt & Pepper"_s },
+        { "/lone", u"Salt & Pepper"_s, u"k"_s },
         { "/endless", u""_s },
         { "/big", u"Big"_s },
     };
@@ -236,7 +236,7 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
         EXPECT_FALSE(m_failed.contains(tag));
         const Bookmark b = bookmark(tag);
         EXPECT_EQ(b.title, c.title);
-        EXPECT_TRUE(b.keywords.isEmpty());
+        EXPECT_EQ(b.keywords, c.keywords);
         EXPECT_EQ(b.domain, m_server.url(u"/"_s));
     }
     const int tag = download(m_server.url(u"/garbage"_s));

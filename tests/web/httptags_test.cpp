@@ -21,7 +21,7 @@ Tags scan(const QString &source)
 
 } // namespace
 
-TEST(GetTags, ReadsTheHeadAsDescribed)
+TEST(GetTags, ReadsTheHeadAsABrowserDoes)
 {
     const struct {
         const char *name;
@@ -37,19 +37,44 @@ TEST(GetTags, ReadsTheHeadAsDescribed)
         { "title with attributes", u"<title lang=\"en\">Hello</title>"_s, { u"Hello"_s, {}, {} } },
         { "title entities decoded", u"<title>Fish &amp; Chips &quot;x&quot;</title>"_s,
             { u"Fish & Chips \"x\""_s, {}, {} } },
-        { "meta entities kept", u"<meta name=\"description\" content=\"a &amp; b\">"_s, { {}, {}, u"a &amp; b"_s } },
-        { "later tags win", u"<title>One</title><title>Two</title>"_s, { u"Two"_s, {}, {} } },
-        { "single quotes not read", u"<meta name='keywords' content='k'>"_s, {} },
-        { "content before name not read", u"<meta content=\"k\" name=\"keywords\">"_s, {} },
-        { "unquoted meta not read", u"<meta name=keywords content=k><title>T</title>"_s, { u"T"_s, {}, {} } },
-        { "meta with too few quotes", u"<meta name=\"keywords>"_s, {} },
+        { "description entities decoded, keywords kept",
+            u"<meta name=\"keywords\" content=\"a &amp; b\"><meta name=\"description\" content=\"&Uuml;ber &amp; mehr\">"_s,
+            { {}, u"a &amp; b"_s, u"\u00DCber & mehr"_s } },
+        { "first title wins", u"<title>One</title><title>Two</title>"_s, { u"One"_s, {}, {} } },
+        { "an empty first title still wins", u"<title></title><title>Two</title>"_s, {} },
+        { "later meta wins", u"<meta name=\"keywords\" content=\"a\"><meta name=\"keywords\" content=\"b\">"_s,
+            { {}, u"b"_s, {} } },
+        { "single quotes", u"<meta name='keywords' content='k \"q\"'>"_s, { {}, u"k \"q\""_s, {} } },
+        { "content before name", u"<meta content=\"d\" name=\"description\" />"_s, { {}, {}, u"d"_s } },
+        { "name not first", u"<meta data-x=\"1\" name=\"description\" content=\"d\"/>"_s, { {}, {}, u"d"_s } },
+        { "unquoted values", u"<meta name=keywords content=k><title>T</title>"_s, { u"T"_s, u"k"_s, {} } },
+        { "line breaks and tabs between attributes",
+            u"<meta\nname\t=\r\n\"description\"\n\tcontent = 'd'\n><title\nlang=x>Found</title>"_s,
+            { u"Found"_s, {}, u"d"_s } },
+        { "a > inside quotes", u"<meta name=\"description\" content=\"a > b\"><title>T</title>"_s,
+            { u"T"_s, {}, u"a > b"_s } },
+        { "attribute without a value", u"<meta itemprop name=\"keywords\" content=\"k\">"_s, { {}, u"k"_s, {} } },
+        { "unclosed quote ends the scan", u"<meta name=\"keywords><title>T</title>"_s, {} },
+        { "social cards stand in",
+            u"<meta property=\"og:title\" content=\"Card &amp; co\"><meta name=\"twitter:description\" content=\"tw\">"
+            "<meta property=\"og:description\" content=\"og\">"_s,
+            { u"Card & co"_s, {}, u"og"_s } },
+        { "Twitter's card alone", u"<meta name=\"twitter:title\" content=\"tw\">"_s, { u"tw"_s, {}, {} } },
+        { "own title and description come first",
+            u"<meta property=\"og:title\" content=\"card\"><meta property=\"og:description\" content=\"card\">"
+            "<title>Own</title><meta name=\"description\" content=\"own\">"_s,
+            { u"Own"_s, {}, u"own"_s } },
+        { "comments, scripts and styles passed over",
+            u"<!-- <title>No</title> --><script>var s = '<title>No</title></head>';</script>"
+            "<STYLE>a::before { content: '<>' }</STYLE><title>Yes</title>"_s,
+            { u"Yes"_s, {}, {} } },
+        { "unclosed comment ends the scan", u"<!-- <title>No</title>"_s, {} },
         { "title after the head ignored", u"<head></head><body><title>Late</title>"_s, {} },
         { "empty tag ends the scan", u"<head><><title>Never</title>"_s, {} },
         { "blank tag ends the scan", u"<head><   ><title>Never</title>"_s, {} },
         { "lone < ends the scan", u"<title>T</title> a < b"_s, { u"T"_s, {}, {} } },
         { "title without a further <", u"<title>Open ended"_s, {} },
         { "title before the head", u"<title>First</title><head>"_s, { u"First"_s, {}, {} } },
-        { "tag split by a line break", u"<title\nlang=x>Missed</title>"_s, {} },
         { "no head at all", u"Just text, no tags."_s, {} },
         { "empty source", u""_s, {} },
         { "lone & in title", u"<title>Tom & Jerry</title>"_s, { u"Tom & Jerry"_s, {}, {} } },

@@ -1,7 +1,6 @@
 #include "retrieval/faviconer.h"
 
 #include <QFuture>
-#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "store/bookmarkstore.h"
@@ -79,15 +78,22 @@ MaskedPicture Faviconer::storedPicture(const IconSet &set, bool *custom)
     *custom = set.Count() != 0;
     if (!*custom)
         return blank;
+    // The favicon's own colours go in, opaque, and its mask beside them: drawing them once with the
+    // mask gives each pixel its true colour. (Mixed with the blank white first, partly transparent
+    // edges would be mixed with white twice and come out pale.) The favicon is 16 pixels wide but
+    // may be taller or shorter: its top 16 rows are kept, and rows below a shorter one stay blank
+    // and transparent.
     const MaskedPicture chosen = set.Favicon();
     QImage image = blank.image();
-    QPainter(&image).drawImage(0, 0, chosen.composed());
-    // The favicon is 16 pixels wide but may be taller or shorter: its top 16 rows are kept, and
-    // rows below a shorter one stay blank and transparent.
     QImage mask = blank.mask();
     const int rows = qMin(chosen.size().height(), mask.height());
     const int columns = qMin(chosen.size().width(), mask.width());
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
+        const auto *colours = reinterpret_cast<const QRgb *>(chosen.image().constScanLine(y));
+        auto *stored = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < columns; ++x)
+            stored[x] = colours[x] | 0xff000000u;
         std::copy_n(chosen.mask().constScanLine(y), columns, mask.scanLine(y));
+    }
     return MaskedPicture(image, mask);
 }

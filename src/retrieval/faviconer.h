@@ -27,9 +27,9 @@ public:
     // Fetches address (the page's base address and "favicon.ico") for download row tag.
     void requestIcon(int tag, const QString &address);
 
-    // The picture stored for a set: its favicon drawn over a blank 16 by 16 picture, honouring the
-    // favicon's mask, with that mask in the top left corner of a fully transparent one. *custom
-    // tells whether the set held any image; without one both are blank.
+    // The picture stored for a set: its favicon's colours, opaque, in the top left corner of a blank
+    // 16 by 16 picture, with its mask in the same corner of a fully transparent one. *custom tells
+    // whether the set held any image; without one both are blank.
     static MaskedPicture storedPicture(const IconSet &set, bool *custom);
 
     // What the icon step writes for an answer's body: the stored picture and mask as PNG bytes.

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,8 +37,8 @@ QImage filled(const QSize &size, QImage::Format format, uint value)
 const QImage whiteIcon = filled({ 16, 16 }, QImage::Format_ARGB32, 0xffffffff);
 const QImage clearMask = filled({ 16, 16 }, QImage::Format_Grayscale8, 255);
 
-// Pixels of a picture as stored: the favicon's colour where it is opaque, blank white where it is
-// transparent, and the mask unchanged.
+// Pixels of a picture as stored: the favicon's own colours, opaque, and its mask where the favicon
+// is; blank white and transparent elsewhere.
 void expectStoredAs(const MaskedPicture &stored, const MaskedPicture &favicon)
 {
     ASSERT_EQ(stored.size(), QSize(16, 16));
@@ -46,18 +47,15 @@ void expectStoredAs(const MaskedPicture &stored, const MaskedPicture &favicon)
             const bool inside = x < favicon.size().width() && y < favicon.size().height();
             const int level = inside ? favicon.mask().constScanLine(y)[x] : 255;
             ASSERT_EQ(stored.mask().constScanLine(y)[x], level) << x << "," << y;
-            if (level == 0) {
-                ASSERT_EQ(stored.image().pixel(x, y), favicon.image().pixel(x, y)) << x << "," << y;
-            } else if (level == 255) {
-                ASSERT_EQ(stored.image().pixel(x, y), 0xffffffff) << x << "," << y;
-            }
+            const QRgb expected = inside ? favicon.image().pixel(x, y) | 0xff000000u : 0xffffffffu;
+            ASSERT_EQ(stored.image().pixel(x, y), expected) << x << "," << y;
         }
     }
 }
 
 } // namespace
 
-TEST(StoredPicture, DrawsTheFaviconOverABlankPictureHonouringItsMask)
+TEST(StoredPicture, KeepsTheFaviconsOwnColoursBesideItsMask)
 {
     QImage cornered = IcoBuilder::pattern(16, 16, 8);
     QImage cornerMask = filled({ 16, 16 }, QImage::Format_Grayscale8, 0);
@@ -91,6 +89,45 @@ TEST(StoredPicture, DrawsTheFaviconOverABlankPictureHonouringItsMask)
     EXPECT_FALSE(custom);
     EXPECT_EQ(none.image(), whiteIcon);
     EXPECT_EQ(none.mask(), clearMask);
+}
+
+static void expectNear(QRgb got, QRgb want, int x, int y)
+{
+    EXPECT_LE(std::abs(qRed(got) - qRed(want)), 1) << x << "," << y;
+    EXPECT_LE(std::abs(qGreen(got) - qGreen(want)), 1) << x << "," << y;
+    EXPECT_LE(std::abs(qBlue(got) - qBlue(want)), 1) << x << "," << y;
+}
+
+// A favicon with soft edges, stored and read back as the list reads it, then drawn on a white row:
+// each pixel comes out as the favicon itself drawn there would, within rounding.
+TEST(StoredPicture, SoftEdgesDrawAsTheFaviconDoes)
+{
+    const IconSet set(corpusFile(u"h5bp-2012-three-16x16.ico"_s));
+    ASSERT_GT(set.Count(), 0);
+    const MaskedPicture favicon = set.Favicon();
+    bool custom = false;
+    const MaskedPicture stored = Faviconer::storedPicture(set, &custom);
+    const MaskedPicture readBack = MaskedPicture::fromPng(stored.imagePng(), stored.maskPng());
+
+    const auto onWhite = [](const QImage &picture) {
+        QImage row(16, 16, QImage::Format_ARGB32);
+        row.fill(Qt::white);
+        QPainter(&row).drawImage(0, 0, picture);
+        return row;
+    };
+    const QImage drawn = onWhite(readBack.composed());
+    const QImage expected = onWhite(favicon.composed());
+    int softPixels = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int level = favicon.mask().constScanLine(y)[x];
+            softPixels += level > 0 && level < 255;
+            expectNear(drawn.pixel(x, y), expected.pixel(x, y), x, y);
+            if (level < 255) // the stored colours are the favicon's own
+                expectNear(readBack.image().pixel(x, y), favicon.image().pixel(x, y), x, y);
+        }
+    }
+    EXPECT_GT(softPixels, 0) << "the icon has no partly transparent pixel to show the fault";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "app/additions.h"
 #include "ui/linklabel.h"
 #include "ui/mainwindow.h"
+#include "ui/quitter.h"
 #include "ui/sheet.h"
 #include "web/basepath.h"
 
@@ -16,6 +17,7 @@ Bookmark::Bookmark(Main &main)
     , m_main(main)
 {
     Sheet::prepare(this, Size);
+    Additions::quitOnCtrlQ(this);
     setWindowTitle(u"New Bookmark"_s);
 
     Sheet::label(u"StaticText1"_s, u"Bookmark address:"_s, QRect(20, 12, 300, 16), this);

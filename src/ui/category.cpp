@@ -1,6 +1,7 @@
 #include "ui/category.h"
 
 #include "ui/mainwindow.h"
+#include "ui/quitter.h"
 #include "ui/sheet.h"
 
 #include <QLineEdit>
@@ -13,6 +14,7 @@ Category::Category(Main &main)
     , m_main(main)
 {
     Sheet::prepare(this, Size);
+    Additions::quitOnCtrlQ(this);
     setWindowTitle(u"New Category"_s);
     Sheet::label(u"StaticText1"_s, u"Category name:"_s, QRect(18, 10, 219, 16), this);
     m_name = new QLineEdit(this);

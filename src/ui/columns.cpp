@@ -2,6 +2,7 @@
 
 #include "ui/bookmarkcolumns.h"
 #include "ui/drawing.h"
+#include "ui/quitter.h"
 #include "ui/sheet.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@ Columns::Columns(const QList<bool> &shown, QWidget *parent)
     : QDialog(parent)
 {
     Sheet::prepare(this, Size);
+    Additions::quitOnCtrlQ(this);
     setWindowTitle(u"View Options"_s);
     setAutoFillBackground(true);
     QPalette colors = palette();

@@ -300,7 +300,7 @@ void Details::CreateTools()
     auto *area = findChild<AnchoredArea *>();
     int widths = 0;
     for (int i = 0; i < ToolbarText.size(); ++i) {
-        auto *tool = new ToolButton(ToolbarText[i], Resources::picture(ToolbarIcons[i]), ToolbarAdjust[i], area);
+        auto *tool = new ToolButton(ToolbarText[i], Resources::picture(ToolbarIcons[i]), ToolbarAdjust[i], ToolButton::FontSize, area);
         const int width = ToolButton::widthFor(ToolbarText[i]);
         const QRect place(10 + widths + 13 * i, Size.height() - ToolbarAdjust[i] - 32, width, ToolButton::Height);
         area->place(tool, place, BottomLeft);

@@ -1,5 +1,6 @@
 #include "ui/firstuse.h"
 
+#include "ui/quitter.h"
 #include "ui/sheet.h"
 
 #include <QLabel>
@@ -30,6 +31,7 @@ FirstUse::FirstUse(QWidget *parent)
     : QDialog(parent)
 {
     Sheet::prepare(this, Size);
+    Additions::quitOnCtrlQ(this);
     setWindowTitle(u"Welcome"_s);
 
     auto *icon = new CautionIcon(this);

@@ -62,6 +62,10 @@ constexpr Qt::Edges LeftColumn = Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge;
 constexpr QRect PanelRect(0, 29, 518, 273);
 constexpr int ToolsTop = 313; // tool buttons, in the window's design height of 359
 constexpr int ToolsLeft = 140; // lined up with the bookmark list
+constexpr QRect ToolBarRect(6, 309, 506, 28); // the rounded bar the tools stand on
+constexpr int RoundCorner = 5; // the radius of the rounded boxes' corners
+// The tools end a few pixels before the bar's right corner.
+constexpr int ToolsRoom = ToolBarRect.right() - RoundCorner - 3 - ToolsLeft;
 constexpr int FadeMilliseconds = 180;
 
 const QStringList TabCaptions = { u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s };
@@ -97,7 +101,7 @@ protected:
         fill.setColorAt(1, m_bottom);
         p.setPen(m_border);
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoundCorner, RoundCorner);
     }
 
 private:
@@ -272,8 +276,9 @@ void Main::buildContent()
         m_mainPanel->addWidget(text);
     }
 
-    m_area->place(new RoundRect(QColor(246, 246, 246), QColor(220, 220, 220), QColor(160, 160, 160), m_area),
-        QRect(6, 309, 506, 28), BottomWide);
+    auto *toolBar = new RoundRect(QColor(246, 246, 246), QColor(220, 220, 220), QColor(160, 160, 160), m_area);
+    toolBar->setObjectName(u"ToolBar"_s);
+    m_area->place(toolBar, ToolBarRect, BottomWide);
     buildPageZero(page);
     m_area->place(backdrop(Resources::Divider_Buldge, m_area), QRect(0, 302, 518, 6), BottomWide);
 
@@ -394,6 +399,7 @@ void Main::buildMenus()
     edit->addSeparator();
     edit->addAction(u"Select &All"_s, QKeySequence::SelectAll, this, [this] { editCommand(SelectAll); });
     QAction *preferences = edit->addAction(u"Preferences"_s, this, [this] { showSettings(1); });
+    preferences->setShortcuts(QKeySequence::Preferences); // none where the platform has no such key
     preferences->setMenuRole(QAction::PreferencesRole);
 
     QMenu *view = bar->addMenu(u"&View"_s);
@@ -405,6 +411,14 @@ void Main::buildMenus()
     exportMenu->addAction(u"As Text File"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Csv); });
 
     bar->addMenu(u"&Help"_s);
+
+    auto *find = new QAction(this);
+    find->setShortcuts(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    addAction(find);
 
     // Command-W closes the window, with or without Shift.
     auto *close = new QAction(this);
@@ -423,6 +437,7 @@ void Main::OpenRoutine()
     connect(m_searchField, &QLineEdit::textChanged, this, &Main::searchBookmarks);
     connect(m_searchField, &SearchField::focused, this, &Main::prepareSearch);
     connect(m_searchField, &SearchField::scopeChosen, this, [this] { searchBookmarks(m_searchField->text()); });
+    connect(m_searchField, &SearchField::cancelled, m_bookmarkList, [this] { m_bookmarkList->setFocus(); });
     m_categories.select(0);
     selectRow(m_categoryList, m_categories.selected());
 }
@@ -485,12 +500,13 @@ void Main::setUpTools()
         Resources::UpdateMark };
     const int adjust[] = { 0, 0, 1, 2, 0 };
 
+    const int fontSize = ToolButton::fittingFontSize(m_toolbarText, ToolsRoom);
     QList<int> widths;
     for (const QString &caption : std::as_const(m_toolbarText))
-        widths.append(ToolButton::widthFor(caption));
+        widths.append(ToolButton::widthFor(caption, fontSize));
     const QList<int> lefts = ToolButton::lefts(widths, ToolsLeft);
     for (int k = 0; k < m_toolbarText.size(); ++k) {
-        auto *tool = new ToolButton(m_toolbarText[k], Resources::picture(icons[k]), adjust[k], m_area);
+        auto *tool = new ToolButton(m_toolbarText[k], Resources::picture(icons[k]), adjust[k], fontSize, m_area);
         m_area->place(tool, QRect(lefts[k], ToolsTop - adjust[k], widths[k], ToolButton::Height), BottomLeft);
         connect(tool, &ToolButton::released, this, [this, k] { ToolRelay(k + 1); });
         tool->show();
@@ -573,9 +589,13 @@ void Main::categoriesChanged()
         DebriefList();
 }
 
+// A click on a category asks for its bookmarks, so it ends a search that would hide them (and
+// hide where a bookmark added next goes).
 void Main::categoryClicked(QTreeWidgetItem *item)
 {
     m_categories.select(m_categoryList->indexOfTopLevelItem(item));
+    if (isSearching())
+        m_searchField->clear();
     DebriefList();
 }
 

@@ -7,7 +7,8 @@ class QProgressBar;
 
 // The sheet shown while dropped bookmarks are taken in: an indeterminate bar and the item at
 // hand. "Stop processing" asks for the remaining items to be left out; "Cancel" and Ctrl+W only
-// close the sheet while the intake runs on.
+// close the sheet while the intake runs on. Unlike the other sheets it ignores Ctrl+Q: quitting
+// from here would leave the intake half done.
 class Processing : public QDialog {
     Q_OBJECT
 

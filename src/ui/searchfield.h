@@ -24,9 +24,12 @@ signals:
     void scopeChosen(const QString &scope);
     // The field got the keyboard focus: typing is about to begin.
     void focused();
+    // Escape emptied the field: the user is done searching.
+    void cancelled();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QMenu *m_menu;

@@ -1,7 +1,6 @@
 #include "ui/sheet.h"
 
 #include "ui/drawing.h"
-#include "ui/quitter.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -15,7 +14,6 @@ void prepare(QDialog *dialog, QSize size)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFixedSize(size);
-    Additions::quitOnCtrlQ(dialog);
 }
 
 QLabel *label(const QString &name, const QString &text, const QRect &rect, QWidget *parent, int pixelSize)

@@ -7,18 +7,31 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ToolButton::ToolButton(const QString &caption, const QImage &iconStrip, int adjust, QWidget *parent)
+ToolButton::ToolButton(const QString &caption, const QImage &iconStrip, int adjust, int fontSize, QWidget *parent)
     : QWidget(parent)
     , m_caption(caption)
+    , m_fontSize(fontSize)
     , m_strip(iconStrip)
     , m_adjust(adjust)
 {
-    resize(widthFor(caption), Height);
+    resize(widthFor(caption, fontSize), Height);
 }
 
-int ToolButton::widthFor(const QString &caption)
+int ToolButton::widthFor(const QString &caption, int fontSize)
 {
-    return QFontMetrics(Drawing::systemFont(FontSize)).horizontalAdvance(caption) + 19;
+    return QFontMetrics(Drawing::systemFont(fontSize)).horizontalAdvance(caption) + 19;
+}
+
+int ToolButton::fittingFontSize(const QStringList &captions, int room)
+{
+    for (int size = FontSize; size > SmallestFontSize; --size) {
+        int row = Gap * int(captions.size() - 1);
+        for (const QString &caption : captions)
+            row += widthFor(caption, size);
+        if (row <= room)
+            return size;
+    }
+    return SmallestFontSize;
 }
 
 QList<int> ToolButton::lefts(const QList<int> &widths, int start, int gap)
@@ -39,7 +52,7 @@ void ToolButton::paintEvent(QPaintEvent *)
     const int baseline = FontSize + m_adjust;
 
     QPainter painter(this);
-    painter.setFont(Drawing::systemFont(FontSize));
+    painter.setFont(Drawing::systemFont(m_fontSize));
     if (!isEnabled()) {
         Drawing::drawOver(icon, Drawing::veil(QSize(16, 16), Qt::white, 100));
         textColor = QColor(128, 128, 128);

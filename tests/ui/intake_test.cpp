@@ -201,6 +201,11 @@ TEST_F(IntakeTest, DroppedAddressAddsOnePlaceholderRowToTheSelectedCategory)
     ASSERT_NE(window.processing(), nullptr);
     EXPECT_TRUE(window.processing()->isVisible());
     EXPECT_EQ(window.processing()->progressBar()->maximum(), 0);
+    // Ctrl+Q in the sheet does nothing: quitting there would leave the intake half done.
+    QTest::keyClick(window.processing(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_NE(window.processing(), nullptr);
+    EXPECT_TRUE(window.processing()->isVisible());
+    EXPECT_TRUE(window.isVisible());
     waitForIntake();
 
     EXPECT_EQ(window.processing(), nullptr);

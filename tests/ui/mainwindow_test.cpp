@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(window.toolbarText(k), captions[k]);
-        const int width = ToolButton::widthFor(captions[k]);
+        const int width = ToolButton::widthFor(captions[k], window.tools()[k]->fontSize());
         EXPECT_EQ(window.tools()[k]->geometry(), QRect(left, 313 - adjust[k], width, 19));
         left += width + 13;
     }
@@ -127,6 +127,33 @@ TEST(ToolButtonGeometry, StandsButtons13Apart)
     EXPECT_EQ(ToolButton::lefts({ 50 }, 140), QList<int> { 140 });
     EXPECT_EQ(ToolButton::lefts({ 50, 30, 40 }, 140), (QList<int> { 140, 203, 246 }));
     EXPECT_EQ(ToolButton::lefts({ 68, 68 }, 10), (QList<int> { 10, 91 }));
+}
+
+TEST(ToolButtonGeometry, ShrinksTheCaptionsOnlyAsFarAsTheRowNeeds)
+{
+    const QStringList captions = { u"Add Bookmark"_s, u"Update"_s };
+    const int fullRow = ToolButton::widthFor(captions[0]) + ToolButton::Gap + ToolButton::widthFor(captions[1]);
+    EXPECT_EQ(ToolButton::fittingFontSize(captions, fullRow), ToolButton::FontSize);
+    const int smaller = ToolButton::fittingFontSize(captions, fullRow - 1);
+    EXPECT_LT(smaller, ToolButton::FontSize);
+    EXPECT_LE(ToolButton::widthFor(captions[0], smaller) + ToolButton::Gap + ToolButton::widthFor(captions[1], smaller),
+        fullRow - 1);
+    EXPECT_EQ(ToolButton::fittingFontSize(captions, 10), ToolButton::SmallestFontSize);
+}
+
+// The tools stand on the rounded bar under the lists; at the window's default width the last
+// caption ends before the bar's rounded corner.
+TEST_F(MainWindowTest, ToolsFitOnTheirBarAtTheDefaultWidth)
+{
+    Main &window = open();
+    const QWidget *bar = window.findChild<QWidget *>(u"ToolBar"_s);
+    ASSERT_NE(bar, nullptr);
+    const QList<ToolButton *> tools = window.findChildren<ToolButton *>();
+    ASSERT_EQ(tools.size(), 5);
+    for (const ToolButton *tool : tools) {
+        SCOPED_TRACE(tool->caption().toStdString());
+        EXPECT_LE(tool->geometry().right(), bar->geometry().right() - 5); // 5: the radius of its corners
+    }
 }
 
 TEST_F(MainWindowTest, CategoryClicksListTheirBookmarksAndRefreshTheCurrentOne)
@@ -397,7 +424,7 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
         { u"Select &All"_s, QKeySequence(Qt::CTRL | Qt::Key_A) },
         { u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J) },
         { u"Clear"_s, {} },
-        { u"Preferences"_s, {} },
+        { u"Preferences"_s, QKeySequence::keyBindings(QKeySequence::Preferences).value(0) },
         { u"About Pellux Pro"_s, {} },
         { u"Backup"_s, {} },
         { u"As HTML"_s, {} },
@@ -461,6 +488,43 @@ TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
     settle();
     EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Domain"_s);
     EXPECT_EQ(rows(), (QStringList { u"apple/http://apple.example/"_s, u"apricot/http://apricot.example/"_s }));
+}
+
+TEST_F(MainWindowTest, ClickingACategoryEndsTheSearch)
+{
+    addCategory(u"Alpha"_s, { u"apple"_s });
+    addCategory(u"Beta"_s, { u"banana"_s, u"blueberry"_s });
+    Main &window = open();
+    window.searchField()->setText(u"apple"_s);
+    settle();
+    ASSERT_TRUE(window.isSearching());
+
+    clickCell(window.categoryList(), 1);
+    settle();
+    EXPECT_FALSE(window.isSearching());
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
+    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Domain"_s);
+    EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"banana"_s, u"blueberry"_s }));
+}
+
+TEST_F(MainWindowTest, FindKeyFocusesTheSearchAndEscapeReturnsToTheCategory)
+{
+    addCategory(u"Alpha"_s, { u"apple"_s, u"apricot"_s });
+    Main &window = open();
+    window.searchField()->setText(u"apple"_s);
+    window.bookmarkList()->setFocus();
+    settle();
+
+    QTest::keySequence(&window, QKeySequence::keyBindings(QKeySequence::Find).value(0));
+    EXPECT_TRUE(window.searchField()->hasFocus());
+    EXPECT_EQ(window.searchField()->selectedText(), u"apple"_s);
+
+    QTest::keyClick(window.searchField(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
+    EXPECT_FALSE(window.isSearching());
+    EXPECT_TRUE(window.bookmarkList()->hasFocus());
+    EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"apple"_s, u"apricot"_s }));
 }
 
 TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)

@@ -2,7 +2,6 @@
 
 #include "app/additions.h"
 #include "ui/linklabel.h"
-#include "ui/mainwindow.h"
 #include "ui/quitter.h"
 #include "ui/sheet.h"
 #include "web/basepath.h"
@@ -12,9 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Bookmark::Bookmark(Main &main)
-    : QDialog(&main)
-    , m_main(main)
+Bookmark::Bookmark(QWidget *parent)
+    : QDialog(parent)
 {
     Sheet::prepare(this, Size);
     Additions::quitOnCtrlQ(this);
@@ -50,8 +48,6 @@ void Bookmark::PushButton1_Action()
         Additions::Alert(QString(BadAddress));
         return;
     }
-    m_main.Download(address, m_main.GetCategory());
-    // The placeholder row shows at once, also when the page never answers.
-    m_main.DebriefList();
+    emit addressAccepted(address);
     accept();
 }

@@ -2,20 +2,19 @@
 
 #include <QDialog>
 
-class Main;
 class LinkLabel;
 class QLineEdit;
 class QPushButton;
 
-// The new-bookmark sheet: one address, checked and handed to the main window's download; a bad
-// address keeps the sheet open with the text as typed.
+// The new-bookmark sheet: one address, checked and handed on; a bad address keeps the sheet open
+// with the text as typed.
 class Bookmark : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr QSize Size { 447, 127 };
 
-    explicit Bookmark(Main &main);
+    explicit Bookmark(QWidget *parent);
 
     QLineEdit *addressField() const { return m_address; }
     QPushButton *saveButton() const { return m_save; }
@@ -24,10 +23,11 @@ public:
     void PushButton1_Action();
 
 signals:
+    // A well-formed address to bookmark; the sheet closes after it.
+    void addressAccepted(const QString &address);
     void titlePreferencesRequested();
 
 private:
-    Main &m_main;
     QLineEdit *m_address;
     QPushButton *m_save;
     LinkLabel *m_titlePreferences;

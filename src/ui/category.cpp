@@ -1,6 +1,5 @@
 #include "ui/category.h"
 
-#include "ui/mainwindow.h"
 #include "ui/quitter.h"
 #include "ui/sheet.h"
 
@@ -9,9 +8,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Category::Category(Main &main)
-    : QDialog(&main)
-    , m_main(main)
+Category::Category(QWidget *parent)
+    : QDialog(parent)
 {
     Sheet::prepare(this, Size);
     Additions::quitOnCtrlQ(this);
@@ -31,6 +29,6 @@ Category::Category(Main &main)
 void Category::PushButton1_Action()
 {
     if (!m_name->text().isEmpty())
-        m_main.Initialize(m_name->text());
+        emit nameAccepted(m_name->text());
     accept();
 }

@@ -2,24 +2,25 @@
 
 #include <QDialog>
 
-class Main;
 class QLineEdit;
 
-// The new-category sheet: a name, made into a category by the main window. Save with an empty
-// name only closes it; the name is used as typed, blanks and all.
+// The new-category sheet: a name for a new category. Save with an empty name only closes it; the
+// name is handed on as typed, blanks and all.
 class Category : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr QSize Size { 256, 98 };
 
-    explicit Category(Main &main);
+    explicit Category(QWidget *parent);
 
     QLineEdit *nameField() const { return m_name; }
 
     void PushButton1_Action();
 
+signals:
+    void nameAccepted(const QString &name);
+
 private:
-    Main &m_main;
     QLineEdit *m_name;
 };

@@ -1026,7 +1026,12 @@ void Main::showNewBookmarkSheet()
         open->raise();
         return;
     }
-    auto *sheet = new Bookmark(*this);
+    auto *sheet = new Bookmark(this);
+    connect(sheet, &Bookmark::addressAccepted, this, [this](const QString &address) {
+        Download(address, GetCategory());
+        // The placeholder row shows at once, also when the page never answers.
+        DebriefList();
+    });
     connect(sheet, &Bookmark::titlePreferencesRequested, this, &Main::titlePreferencesRequested);
     sheet->open();
 }
@@ -1037,7 +1042,9 @@ void Main::showNewCategorySheet()
         open->raise();
         return;
     }
-    (new Category(*this))->open();
+    auto *sheet = new Category(this);
+    connect(sheet, &Category::nameAccepted, this, &Main::Initialize);
+    sheet->open();
 }
 
 void Main::showViewOptionsSheet()

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -46,28 +47,76 @@ protected:
     }
 };
 
-TEST_F(DialogsTest, BadAddressKeepsTheNewBookmarkSheetOpen)
+void clickButton(QDialog *sheet, const QString &button)
 {
-    Main &window = open();
-    window.showNewBookmarkSheet();
-    Bookmark *bookmark = sheet<Bookmark>();
-    ASSERT_NE(bookmark, nullptr);
+    sheet->findChild<QPushButton *>(button)->click();
+    QTest::qWait(1); // lets a closed sheet go
+}
+
+// The sheets stand on their own: they hand on what the user typed and leave the rest to the window.
+TEST(NewBookmarkSheet, HandsOnOnlyAWellFormedAddress)
+{
+    MessageSink sink;
+    QWidget window;
+    QPointer<Bookmark> bookmark = new Bookmark(&window);
+    QSignalSpy accepted(bookmark.data(), &Bookmark::addressAccepted);
+    bookmark->open();
     EXPECT_EQ(bookmark->size(), Bookmark::Size);
     EXPECT_EQ(bookmark->windowModality(), Qt::WindowModal);
     for (const QString &typed : { QString(), u"localhost"_s, u"http://a.example/a page"_s, u"www.a.example\r"_s }) {
         SCOPED_TRACE(typed.toStdString());
-        m_sink.clear();
+        sink.clear();
         bookmark->addressField()->setText(typed);
-        click(bookmark, u"PushButton1"_s);
-        EXPECT_EQ(m_sink.messages(), QStringList({ u"Bad address"_s }));
-        ASSERT_EQ(sheet<Bookmark>(), bookmark);
+        clickButton(bookmark, u"PushButton1"_s);
+        EXPECT_EQ(sink.messages(), QStringList({ u"Bad address"_s }));
+        ASSERT_TRUE(bookmark && bookmark->isVisible());
         EXPECT_EQ(bookmark->addressField()->text(), typed);
     }
-    EXPECT_TRUE(window.categories().names().isEmpty());
+    EXPECT_TRUE(accepted.isEmpty());
 
-    click(bookmark, u"PushButton2"_s);
-    EXPECT_EQ(sheet<Bookmark>(), nullptr);
-    EXPECT_TRUE(window.categories().names().isEmpty());
+    bookmark->addressField()->setText(u"www.a.example/page"_s);
+    clickButton(bookmark, u"PushButton1"_s);
+    EXPECT_EQ(accepted.size(), 1);
+    EXPECT_EQ(accepted.value(0).value(0).toString(), u"www.a.example/page"_s);
+    EXPECT_TRUE(bookmark.isNull());
+}
+
+TEST(NewBookmarkSheet, CancelHandsOnNothing)
+{
+    QWidget window;
+    QPointer<Bookmark> bookmark = new Bookmark(&window);
+    QSignalSpy accepted(bookmark.data(), &Bookmark::addressAccepted);
+    bookmark->open();
+    bookmark->addressField()->setText(u"www.a.example"_s);
+    clickButton(bookmark, u"PushButton2"_s);
+    EXPECT_TRUE(bookmark.isNull());
+    EXPECT_TRUE(accepted.isEmpty());
+}
+
+TEST(NewCategorySheet, HandsOnANameAsTypedAndNothingForAnEmptyOne)
+{
+    QWidget window;
+    const struct {
+        QString typed, button;
+        QStringList accepted;
+    } cases[] = {
+        { u"Work Sites"_s, u"PushButton1"_s, { u"Work Sites"_s } },
+        { u" padded "_s, u"PushButton1"_s, { u" padded "_s } },
+        { QString(), u"PushButton1"_s, {} },
+        { u"Never"_s, u"PushButton2"_s, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QPointer<Category> category = new Category(&window);
+        QStringList accepted;
+        QObject::connect(category, &Category::nameAccepted, [&](const QString &name) { accepted << name; });
+        category->open();
+        EXPECT_EQ(category->size(), Category::Size);
+        category->nameField()->setText(c.typed);
+        clickButton(category, c.button);
+        EXPECT_TRUE(category.isNull());
+        EXPECT_EQ(accepted, c.accepted);
+    }
 }
 
 TEST_F(DialogsTest, TitlePreferencesLinkAsksForTheSettingsOnPress)
@@ -124,28 +173,15 @@ TEST_F(DialogsTest, AddedBookmarkEndsWithThePagesTitleAndFavicon)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.retrieval().unfinished() == 0; }, 15'000));
 }
 
-TEST_F(DialogsTest, CategorySheetCreatesANamedCategoryOnly)
+TEST_F(DialogsTest, CategorySheetMakesTheCategoryInTheWindow)
 {
     Main &window = open();
-    window.newCategoryButton();
-    window.showNewCategorySheet();
-    Category *category = sheet<Category>();
-    ASSERT_NE(category, nullptr);
-    EXPECT_EQ(category->size(), Category::Size);
-    click(category, u"PushButton1"_s);
-    EXPECT_EQ(sheet<Category>(), nullptr);
-    EXPECT_TRUE(window.categories().names().isEmpty());
-
     window.showNewCategorySheet();
     sheet<Category>()->nameField()->setText(u"Work Sites"_s);
     click(sheet<Category>(), u"PushButton1"_s);
+    EXPECT_EQ(sheet<Category>(), nullptr);
     EXPECT_EQ(window.categories().names(), QStringList({ u"WorkSites"_s }));
     EXPECT_EQ(column(window.categoryList(), 1), QStringList({ u"WorkSites"_s }));
-
-    window.showNewCategorySheet();
-    sheet<Category>()->nameField()->setText(u"Never"_s);
-    click(sheet<Category>(), u"PushButton2"_s);
-    EXPECT_EQ(window.categories().names(), QStringList({ u"WorkSites"_s }));
 }
 
 TEST_F(DialogsTest, ColumnsSheetPlacesFourteenBoxesInTwoColumns)

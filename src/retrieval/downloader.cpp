@@ -17,7 +17,7 @@ Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent
 {
 }
 
-int Downloader::Download(const QString &address, const QString &category)
+int Downloader::Download(const QString &address, const QString &category, const QString &note)
 {
     const int row = Redimmer(category);
     HttpRequest *request = m_client.createPageRequest(row, this);
@@ -26,7 +26,7 @@ int Downloader::Download(const QString &address, const QString &category)
     connect(request, &HttpRequest::failed, this,
         [this, request](const QString &reason) { HTTPMain_Failed(request, reason); });
 
-    m_store.insertPlaceholder(category, m_dropped.at(row).handle, address);
+    m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, note);
     request->get(address);
     return row;
 }

@@ -25,9 +25,9 @@ class Downloader : public QObject {
 public:
     Downloader(BookmarkStore &store, HttpClient &client, QObject *parent = nullptr);
 
-    // Writes the bookmark with the title "Retrieving title..." and starts fetching the address as
-    // given; returns the download's row (its request tag) at once.
-    int Download(const QString &address, const QString &category);
+    // Writes the bookmark with the title "Retrieving title..." (and the note, when one is given)
+    // and starts fetching the address as given; returns the download's row (its request tag) at once.
+    int Download(const QString &address, const QString &category, const QString &note = {});
     // Adds a row for a new download to the table and to the tag arrays, with a fresh handle.
     int Redimmer(const QString &category);
 

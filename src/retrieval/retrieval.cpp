@@ -18,9 +18,9 @@ Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, Q
     connect(&m_faviconer, &Faviconer::iconFailed, this, &Retrieval::finish);
 }
 
-int Retrieval::Download(const QString &address, const QString &category)
+int Retrieval::Download(const QString &address, const QString &category, const QString &note)
 {
-    const int tag = m_downloader.Download(address, category);
+    const int tag = m_downloader.Download(address, category, note);
     m_unfinished.insert(tag);
     return tag;
 }

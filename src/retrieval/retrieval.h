@@ -18,8 +18,9 @@ class Retrieval : public QObject
 public:
     explicit Retrieval(BookmarkStore &store, const HttpClient::Options &options = {}, QObject *parent = nullptr);
 
-    // Writes the bookmark at once and starts fetching it; returns its download row.
-    int Download(const QString &address, const QString &category);
+    // Writes the bookmark (with its note, when one is given) at once and starts fetching it;
+    // returns its download row.
+    int Download(const QString &address, const QString &category, const QString &note = {});
 
     const Downloader &downloader() const { return m_downloader; }
     HttpClient &client() { return m_client; }

@@ -153,11 +153,14 @@ int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
     return m_db.commit() ? deleted : 0;
 }
 
-bool BookmarkStore::insertPlaceholder(const QString &table, const QString &handle, const QString &address)
+bool BookmarkStore::insertPlaceholder(
+    const QString &table, const QString &handle, const QString &address, const QString &note)
 {
-    return m_db.insertRecord(table,
-               { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
-                   { u"fTitle"_s, PlaceholderTitle } });
+    QVariantMap values { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
+        { u"fTitle"_s, PlaceholderTitle } };
+    if (!note.isEmpty())
+        values.insert(u"fNote"_s, note);
+    return m_db.insertRecord(table, values);
 }
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)

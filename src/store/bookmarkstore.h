@@ -71,9 +71,10 @@ public:
     // Deletes one row for each handle (all or none); returns how many were deleted.
     int DeleteMark(const QString &table, const QStringList &handles);
 
-    // A new bookmark, before its page arrives: the address, the handle, "Retrieving title..." and
-    // fProcessed "False"; every other column NULL.
-    bool insertPlaceholder(const QString &table, const QString &handle, const QString &address);
+    // A new bookmark, before its page arrives: the address, the handle, "Retrieving title...",
+    // fProcessed "False" and the note when there is one; every other column NULL.
+    bool insertPlaceholder(
+        const QString &table, const QString &handle, const QString &address, const QString &note = {});
     // The page's title, keywords, description and base address. False when the row is gone.
     bool updatePage(const QString &table, const QString &handle, const PageFields &page);
     // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when

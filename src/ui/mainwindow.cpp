@@ -947,9 +947,9 @@ void Main::storeFrame()
 
 // --- Bookmark intake ---------------------------------------------------------------------------
 
-int Main::Download(const QString &address, const QString &category)
+int Main::Download(const QString &address, const QString &category, const QString &note)
 {
-    return m_retrieval.Download(address, category);
+    return m_retrieval.Download(address, category, note);
 }
 
 void Main::SetDropEntry()

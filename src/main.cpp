@@ -11,7 +11,9 @@ int main(int argc, char **argv)
     window.setSavesSettings(app.state().settingsLoaded());
     Settings::setLinks({
         [&window](const QString &title) { return window.Initialize(title); },
-        [&window](const QString &address, const QString &category) { window.Download(address, category); },
+        [&window](const ImportedBookmark &bookmark, const QString &category) {
+            window.Download(bookmark.address, category, bookmark.folder);
+        },
         [&window] { return window.frameGeometry(); },
         {},
     });

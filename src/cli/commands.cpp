@@ -102,9 +102,16 @@ struct Added {
     QString failure; // why its page could not be fetched; empty when it was
 };
 
+// A bookmark to add.
+struct Bookmark {
+    QString address;
+    QString category;
+    QString note;
+};
+
 // Adds the bookmarks and waits until each one's page and icon steps have run or failed; draws a
 // progress line on a terminal.
-QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bookmarks)
+QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
 {
     Retrieval retrieval(session.bookmarks);
     const bool progress = isatty(STDERR_FILENO);
@@ -121,9 +128,9 @@ QList<Added> retrieve(Session &session, const QList<QPair<QString, QString>> &bo
     Database &database = session.state.database();
     database.transaction();
     QList<int> tags;
-    for (const auto &[address, category] : bookmarks) {
-        tags.append(retrieval.Download(address, category));
-        added.append({category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
+    for (const Bookmark &bookmark : bookmarks) {
+        tags.append(retrieval.Download(bookmark.address, bookmark.category, bookmark.note));
+        added.append({bookmark.category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
     }
     database.commit();
     if (retrieval.unfinished() > 0) {
@@ -189,9 +196,9 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     if (!alert.isEmpty())
         return fail(alert.replace(u'\r', u' '));
 
-    QList<QPair<QString, QString>> bookmarks;
+    QList<Bookmark> bookmarks;
     for (const QString &address : addresses)
-        bookmarks.append({address, category});
+        bookmarks.append({address, category, {}});
     int status = Success;
     const QList<Added> added = retrieve(session, bookmarks);
     for (qsizetype i = 0; i < added.size(); ++i) {
@@ -204,15 +211,15 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     return status;
 }
 
-// What an import brings in: each bookmark's address and category, and the categories it fills.
+// What an import brings in: each bookmark with its category, and the categories it fills.
 struct Collected {
-    QList<QPair<QString, QString>> bookmarks;
+    QList<Bookmark> bookmarks;
     QSet<QString> categories;
 };
 
 // Reads the collections of a browser's file (all, or the ones named) into categories.
-template<typename BrowserImport>
-int collect(Session &session, BrowserImport &import, const QString &file, const QStringList &wanted, Collected &collected)
+int collect(Session &session, BookmarkImport &import, const QString &file, const QStringList &wanted,
+            Collected &collected)
 {
     if (!import.readable())
         return fail(u"%1 is not a bookmark file: %2"_s.arg(file, import.errorMessage()));
@@ -231,8 +238,8 @@ int collect(Session &session, BrowserImport &import, const QString &file, const 
         collected.categories.insert(table);
         return table;
     };
-    import.Import(checked, initialize, [&](const QString &address, const QString &category) {
-        collected.bookmarks.append({address, category});
+    import.Import(checked, initialize, [&](const ImportedBookmark &bookmark, const QString &category) {
+        collected.bookmarks.append({bookmark.address, category, bookmark.folder});
     });
     return Success;
 }

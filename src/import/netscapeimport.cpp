@@ -1,32 +1,21 @@
 #include "import/netscapeimport.h"
 
+#include "import/bookmarktree.h"
 #include "store/sqliteconnection.h"
 #include "web/httptags.h"
 #include "web/pagetext.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString Untitled = u"Untitled"_s;
-
-// Links a browser keeps that lead to no page of their own.
-bool isPage(const QString &address)
-{
-    static const QStringList others = { u"place:"_s, u"javascript:"_s, u"data:"_s, u"feed:"_s, u"about:"_s };
-    if (address.isEmpty())
-        return false;
-    return std::none_of(others.cbegin(), others.cend(),
-        [&address](const QString &scheme) { return address.startsWith(scheme, Qt::CaseInsensitive); });
-}
 
 QString cleanText(const QString &text)
 {
@@ -100,12 +89,13 @@ qsizetype tagEnd(QStringView text, qsizetype start)
 
 // Reads the nested lists of a bookmark file. Top-level headings (<H3> in the outermost list) open
 // a collection; links deeper down belong to the collection opened last, links in the outermost
-// list to none.
+// list to none. A heading inside a collection names the list that follows it: its links keep the
+// path of such names.
 class BookmarkFileReader {
 public:
     struct Folder {
         QString title;
-        QStringList addresses;
+        QList<ImportedBookmark> bookmarks;
     };
 
     void read(QStringView text)
@@ -144,7 +134,7 @@ public:
     }
 
     QString heading;
-    QStringList loose;
+    QList<ImportedBookmark> loose;
     QList<Folder> folders;
     bool sawList = false;
 
@@ -166,18 +156,40 @@ private:
             finishCapture(); // a heading left open ends where the structure goes on
         if (name == u"dl") {
             sawList = true;
-            m_depth = closing ? qMax(0, m_depth - 1) : m_depth + 1;
-            if (m_depth <= 1)
-                m_current = -1;
-        } else if (name == u"a" && !closing) {
-            const QString address = attribute(attributes, u"href");
-            if (!isPage(address))
-                return;
-            if (m_depth >= 2 && m_current >= 0)
-                folders[m_current].addresses << address;
+            if (closing)
+                closeList();
             else
-                loose << address;
+                openList();
+        } else if (name == u"a" && !closing) {
+            m_pendingFolder.clear();
+            const QString address = attribute(attributes, u"href");
+            if (!isWebPage(address))
+                return;
+            const ImportedBookmark bookmark { address, folderPath(m_subfolders) };
+            if (m_depth >= 2 && m_current >= 0)
+                folders[m_current].bookmarks << bookmark;
+            else
+                loose << bookmark;
         }
+    }
+
+    // A list below a collection's own is a subfolder, named by the heading before it.
+    void openList()
+    {
+        if (++m_depth >= 3)
+            m_subfolders << folderName(m_pendingFolder);
+        m_pendingFolder.clear();
+    }
+
+    void closeList()
+    {
+        m_depth = qMax(0, m_depth - 1);
+        if (m_depth <= 1)
+            m_current = -1;
+        // Unbalanced lists in a damaged file must not leave names of folders already closed.
+        while (m_subfolders.size() > qMax(0, m_depth - 2))
+            m_subfolders.removeLast();
+        m_pendingFolder.clear();
     }
 
     void startCapture(Capture capture)
@@ -192,9 +204,10 @@ private:
         if (m_capture == Capture::Heading) {
             heading = cleanText(m_captured);
         } else if (m_capture == Capture::Folder && m_captureDepth <= 1) {
-            const QString title = cleanText(m_captured);
-            folders.append({ title.isEmpty() ? Untitled : title, {} });
+            folders.append({ folderName(cleanText(m_captured)), {} });
             m_current = int(folders.size()) - 1;
+        } else if (m_capture == Capture::Folder) {
+            m_pendingFolder = cleanText(m_captured);
         }
         m_capture = Capture::None;
         m_captured.clear();
@@ -202,11 +215,12 @@ private:
 
     int m_depth = 0;
     int m_current = -1;
+    QStringList m_subfolders; // the names of the lists open below the current collection's
+    QString m_pendingFolder; // a heading inside a collection, waiting for its list
     Capture m_capture = Capture::None;
     int m_captureDepth = 0;
     QString m_captured;
 };
-
 
 struct Place {
     qint64 id;
@@ -215,33 +229,28 @@ struct Place {
     QString address;
 };
 
-void collectAddresses(const QHash<qint64, QList<Place>> &children, qint64 folder, QStringList &addresses, int depth = 0)
+// The bookmarks among places and inside their folders. Each folder is entered once: a damaged file
+// may name a folder as its own ancestor.
+QList<ImportedBookmark> collectPlaces(const QHash<qint64, QList<Place>> &children, const QList<Place> &places)
 {
-    if (depth > 64)
-        return; // a parent cycle in a damaged file
-    for (const Place &place : children.value(folder)) {
-        if (place.type == 1 && isPage(place.address))
-            addresses << place.address;
-        else if (place.type == 2)
-            collectAddresses(children, place.id, addresses, depth + 1);
-    }
+    QSet<qint64> entered;
+    return collectBookmarks(places, [&](const Place &place) {
+        TreeEntry<Place> entry;
+        if (place.type == 1)
+            entry.address = place.address;
+        if (place.type == 2 && !entered.contains(place.id)) {
+            entered.insert(place.id);
+            entry = { {}, true, place.title, children.value(place.id) };
+        }
+        return entry;
+    });
 }
 
 } // namespace
 
 QString NetscapeImport::firefoxPlaces()
 {
-    QString newest;
-    QDateTime newestTime;
-    QDirIterator profiles(QDir::homePath() + u"/.mozilla/firefox"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (profiles.hasNext()) {
-        const QFileInfo places(profiles.next() + u"/places.sqlite"_s);
-        if (places.isFile() && (newest.isEmpty() || places.lastModified() > newestTime)) {
-            newest = places.absoluteFilePath();
-            newestTime = places.lastModified();
-        }
-    }
-    return newest;
+    return lastUsedProfileFile({ QDir::homePath() + u"/.mozilla/firefox"_s }, u"places.sqlite"_s);
 }
 
 NetscapeImport::NetscapeImport(const QString &file)
@@ -267,10 +276,10 @@ NetscapeImport NetscapeImport::fromHtml(const QByteArray &html)
     return import;
 }
 
-void NetscapeImport::add(const QString &title, const QStringList &addresses)
+void NetscapeImport::add(const QString &title, const QList<ImportedBookmark> &bookmarks)
 {
     m_collection << title;
-    m_addresses << addresses;
+    m_bookmarks << bookmarks;
 }
 
 void NetscapeImport::readHtml(const QByteArray &bytes)
@@ -285,7 +294,7 @@ void NetscapeImport::readHtml(const QByteArray &bytes)
     if (!reader.loose.isEmpty())
         add(reader.heading.isEmpty() ? u"Bookmarks"_s : reader.heading, reader.loose);
     for (const BookmarkFileReader::Folder &folder : std::as_const(reader.folders))
-        add(folder.title, folder.addresses);
+        add(folder.title, folder.bookmarks);
 }
 
 void NetscapeImport::readPlaces(const QString &file)
@@ -333,33 +342,14 @@ void NetscapeImport::readPlaces(const QString &file)
         const auto root = roots.constFind(QString::fromLatin1(guid));
         if (root == roots.cend())
             continue;
-        QStringList loose;
+        QList<Place> loose;
         for (const Place &place : children.value(*root))
-            if (place.type == 1 && isPage(place.address))
-                loose << place.address;
-        if (!loose.isEmpty())
-            add(name, loose);
-        for (const Place &place : children.value(*root)) {
-            if (place.type != 2)
-                continue;
-            QStringList addresses;
-            collectAddresses(children, place.id, addresses);
-            const QString title = place.title.simplified();
-            add(title.isEmpty() ? Untitled : title, addresses);
-        }
+            if (place.type == 1)
+                loose << place;
+        if (const QList<ImportedBookmark> bookmarks = collectPlaces(children, loose); !bookmarks.isEmpty())
+            add(name, bookmarks);
+        for (const Place &place : children.value(*root))
+            if (place.type == 2)
+                add(folderName(place.title), collectPlaces(children, children.value(place.id)));
     }
-}
-
-int NetscapeImport::Import(const QList<bool> &checked, const Initializer &initialize, const Downloader &download)
-{
-    int queued = 0;
-    for (int i = 0; i < m_collection.size() && i < checked.size(); ++i) {
-        if (!checked[i] || !hasBookmarks(i))
-            continue;
-        m_collection[i] = initialize(m_collection[i]);
-        for (const QString &address : std::as_const(m_addresses[i]))
-            download(address, m_collection[i]);
-        queued += int(m_addresses[i].size());
-    }
-    return queued;
 }

@@ -1,5 +1,6 @@
 #include "import/safariimport.h"
 
+#include "import/bookmarktree.h"
 #include "plist/plist.h"
 #include "plist/plistdict.h"
 
@@ -29,9 +30,20 @@ plistDict *element(plistDict &array, int i)
     return array.GetType(QString::number(i)) == u"dict"_s ? array.index(i) : nullptr;
 }
 
-bool isFeed(const QString &address)
+// The dictionaries of an array under "Children"; other elements are passed over.
+QList<plistDict *> entries(plistDict *array)
 {
-    return address.left(7).compare(u"feed://"_s, Qt::CaseInsensitive) == 0;
+    QList<plistDict *> result;
+    for (int i = 0; array && i < array->count(); ++i)
+        if (plistDict *entry = element(*array, i))
+            result.append(entry);
+    return result;
+}
+
+TreeEntry<plistDict *> readEntry(plistDict *node)
+{
+    plistDict *folder = childArray(*node);
+    return { stringEntry(*node, u"URLString"_s), folder != nullptr, stringEntry(*node, u"Title"_s), entries(folder) };
 }
 
 } // namespace
@@ -65,32 +77,9 @@ bool SafariImport::hasBookmarks(int collection) const
     return entry && childArray(*entry);
 }
 
-QStringList SafariImport::addresses(int collection) const
+QList<ImportedBookmark> SafariImport::bookmarks(int collection) const
 {
-    QStringList result;
     plistDict *collections = childArray(*m_xImport->root);
     plistDict *entry = collections ? element(*collections, collection) : nullptr;
-    plistDict *bookmarks = entry ? childArray(*entry) : nullptr;
-    for (int k = 0; bookmarks && k < bookmarks->count(); ++k) {
-        plistDict *bookmark = element(*bookmarks, k);
-        const QString address = bookmark ? stringEntry(*bookmark, u"URLString"_s) : QString();
-        if (!address.isEmpty() && !isFeed(address))
-            result.append(address);
-    }
-    return result;
-}
-
-int SafariImport::Import(const QList<bool> &checked, const Initializer &initialize, const Downloader &download)
-{
-    int queued = 0;
-    for (int i = 0; i < m_collection.size() && i < checked.size(); ++i) {
-        if (!checked[i] || !hasBookmarks(i))
-            continue;
-        m_collection[i] = initialize(m_collection[i]);
-        const QStringList bookmarks = addresses(i);
-        for (const QString &address : bookmarks)
-            download(address, m_collection[i]);
-        queued += int(bookmarks.size());
-    }
-    return queued;
+    return entry ? collectBookmarks(entries(childArray(*entry)), readEntry) : QList<ImportedBookmark>();
 }

@@ -180,7 +180,7 @@ bool exportsBookmarkFile(const QString &browser)
 bool holdsBookmarks(const BookmarkImport &import)
 {
     for (int collection = 0; collection < import.Collection().size(); ++collection)
-        if (!import.addresses(collection).isEmpty())
+        if (!import.bookmarks(collection).isEmpty())
             return true;
     return false;
 }

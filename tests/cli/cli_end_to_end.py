@@ -126,7 +126,10 @@ class CliEndToEnd(unittest.TestCase):
             "Children": [
                 {"Title": "BookmarksBar", "Children": [{"URLString": a} for a in addresses]},
                 {"Title": "History"},
-                {"Title": "Feeds And More", "Children": [{"URLString": "feed://127.0.0.1/rss"}, {"Title": "Folder"}]},
+                {"Title": "Feeds And More", "Children": [
+                    {"URLString": "feed://127.0.0.1/rss"}, {"Title": "Folder"},
+                    {"Title": "Nested", "Children": [{"Title": "Deeper", "Children": [{"URLString": addresses[2]}]}]},
+                ]},
             ]
         }
         cls.safari = os.path.join(safari, "Bookmarks.plist")
@@ -162,9 +165,14 @@ class CliEndToEnd(unittest.TestCase):
 
     def test_import_list_and_icons(self):
         summary = self.cli("import-safari").stdout.strip().splitlines()[-1]
-        self.assertEqual(summary, "imported 4 bookmarks into 2 categories: 4 titled, 3 with icons, 0 failed")
+        self.assertEqual(summary, "imported 5 bookmarks into 2 categories: 5 titled, 3 with icons, 0 failed")
         self.assertEqual(self.cli("categories").stdout.split("\n")[:2], ["BookmarksBar", "FeedsMore"])
-        self.assertEqual(self.cli("list", "FeedsMore").stdout, "")
+        nested = [line.split("\t") for line in self.cli("list", "FeedsMore").stdout.splitlines()]
+        self.assertEqual([(row[1], row[3]) for row in nested],
+                         [(EXPECTED_TITLES["plain"], f"http://127.0.0.1:{self.ports['plain']}/")])
+        notes = {("BookmarksBar", address): "" for address in self.site_addresses()}
+        notes[("FeedsMore", f"http://127.0.0.1:{self.ports['plain']}/")] = "Nested/Deeper"
+        self.assertEqual(self.notes(self.home), notes)
 
         rows = [line.split("\t") for line in self.cli("list", "BookmarksBar").stdout.splitlines()]
         self.assertEqual(len(rows), 4)
@@ -190,6 +198,16 @@ class CliEndToEnd(unittest.TestCase):
                 self.assertEqual(struct.unpack(">II", png[16:24]), (16, 16))
                 if name == "cafe":
                     self.assertEqual((keywords, description), ("coffee, cake", "A small caf\u00e9."))
+
+    def site_addresses(self):
+        return [f"http://127.0.0.1:{self.ports[name]}/" for name in SITES]
+
+    def notes(self, home):
+        """(category, address) -> note of every bookmark, from the CSV export."""
+        out = os.path.join(self.fresh_home(), "notes.csv")
+        self.cli("export", "--csv", out, home=home)
+        with open(out, newline="", encoding="utf-8") as f:
+            return {(row[0], row[2]): row[6] for row in list(csv.reader(f, strict=True))[1:]}
 
     def fresh_home(self):
         return tempfile.mkdtemp(prefix="home-", dir=self.dir)

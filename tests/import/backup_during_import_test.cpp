@@ -66,7 +66,9 @@ TEST(ImportWhileDownloading, BackupOfTheDatabaseIsConsistent)
 
     NetscapeImport import = NetscapeImport::fromHtml(html);
     ASSERT_EQ(import.Import({ true }, [&](const QString &title) { return categories.Initialize(title); },
-                  [&](const QString &address, const QString &category) { retrieval.Download(address, category); }),
+                  [&](const ImportedBookmark &bookmark, const QString &category) {
+                      retrieval.Download(bookmark.address, category);
+                  }),
         Bookmarks);
 
     ASSERT_TRUE(waitFor([&] { return retrieval.unfinished() <= Bookmarks - 50; }));

@@ -1,4 +1,5 @@
 #include "import/netscapeimport.h"
+#include "importrecorder.h"
 #include "store/bookmarkexport.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
@@ -18,22 +19,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using Collections = QList<QPair<QString, QStringList>>;
+using Collections = QList<QPair<QString, QList<ImportedBookmark>>>;
 
 Collections collectionsOf(const NetscapeImport &import)
 {
     Collections result;
     for (int i = 0; i < import.Collection().size(); ++i)
-        result.append({ import.Collection()[i], import.addresses(i) });
+        result.append({ import.Collection()[i], import.bookmarks(i) });
     return result;
-}
-
-std::string describe(const Collections &collections)
-{
-    std::string text;
-    for (const auto &[title, addresses] : collections)
-        text += title.toStdString() + ": " + addresses.join(u' ').toStdString() + "\n";
-    return text;
 }
 
 } // namespace
@@ -53,7 +46,10 @@ TEST(NetscapeImport, ReadsBookmarkFilesTolerantly)
             "  <DT><H3 ADD_DATE=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">Tools &amp; Toys</H3>\n"
             "  <DL><p>\n"
             "    <DT><A HREF=\"https://a.example/?x=1&amp;y=2\">A</A>\n"
-            "    <DT><H3>Deeper</H3>\n    <DL><p>\n      <DT><A HREF=\"http://deep.example/\">D</A>\n    </DL><p>\n"
+            "    <DT><H3>Deeper</H3>\n    <DL><p>\n      <DT><A HREF=\"http://deep.example/\">D</A>\n"
+            "      <DT><H3>Deepest</H3>\n      <DD>A folder's description\n      <DL><p>\n"
+            "        <DT><A HREF=\"http://deepest.example/\">E</A>\n      </DL><p>\n"
+            "      <DT><A HREF=\"http://deep2.example/\">D2</A>\n    </DL><p>\n"
             "    <DT><A HREF=\"place:sort=8&maxResults=10\">Recent</A>\n"
             "    <DT><A HREF=\"javascript:alert(1)\">Script</A>\n"
             "    <HR>\n    <DT><A HREF=\"http://after.example/\">After</A>\n"
@@ -61,33 +57,42 @@ TEST(NetscapeImport, ReadsBookmarkFilesTolerantly)
             "  <DT><A HREF=\"http://loose2.example/\">Loose again</A>\n"
             "  <DT><H3>Caf&eacute; &#8211; Bar</H3>\n  <DL><p>\n  </DL><p>\n"
             "</DL><p>\n",
-            { { u"Bookmarks Menu"_s, { u"http://loose.example/"_s, u"http://loose2.example/"_s } },
+            { { u"Bookmarks Menu"_s, { { u"http://loose.example/"_s, {} }, { u"http://loose2.example/"_s, {} } } },
                 { u"Tools & Toys"_s,
-                    { u"https://a.example/?x=1&y=2"_s, u"http://deep.example/"_s, u"http://after.example/"_s } },
+                    { { u"https://a.example/?x=1&y=2"_s, {} }, { u"http://deep.example/"_s, u"Deeper"_s },
+                        { u"http://deepest.example/"_s, u"Deeper/Deepest"_s },
+                        { u"http://deep2.example/"_s, u"Deeper"_s }, { u"http://after.example/"_s, {} } } },
                 { u"Café – Bar"_s, {} } } },
         { "lower case, other quotes, tags never closed",
             "<dl><dt><h3>One<dl><dt><a href='http://single.example/it\"s'>x<dt><a href=http://bare.example/?a=b "
             "add_date=3>y</dl><dt><h3></h3><dl><dt><A HREF=\"http://untitled.example/\"></dl></dl>",
-            { { u"One"_s, { u"http://single.example/it\"s"_s, u"http://bare.example/?a=b"_s } },
-                { u"Untitled"_s, { u"http://untitled.example/"_s } } } },
+            { { u"One"_s, { { u"http://single.example/it\"s"_s, {} }, { u"http://bare.example/?a=b"_s, {} } } },
+                { u"Untitled"_s, { { u"http://untitled.example/"_s, {} } } } } },
         { "an attribute quote left open ends at the line's end",
             "<DL><DT><H3>Q</H3><DL><DT><A HREF=\"http://open.example/>Open</A>\n<DT><A HREF=\"http://next.example/\">"
             "</DL></DL>",
-            { { u"Q"_s, { u"http://open.example/"_s, u"http://next.example/"_s } } } },
+            { { u"Q"_s, { { u"http://open.example/"_s, {} }, { u"http://next.example/"_s, {} } } } } },
         { "a < in a title is text", "<DL><DT><H3>a < b</H3><DL><DT><A HREF=\"http://lt.example/\">x</A></DL></DL>",
-            { { u"a < b"_s, { u"http://lt.example/"_s } } } },
-        { "a windows-1252 file", "<META CONTENT=\"text/html; charset=windows-1252\"><DL><DT><H3>Caf\xe9</H3><DL>"
-                                 "<DT><A HREF=\"http://cafe.example/\">x</A></DL></DL>",
-            { { u"Café"_s, { u"http://cafe.example/"_s } } } },
+            { { u"a < b"_s, { { u"http://lt.example/"_s, {} } } } } },
+        { "a windows-1252 file",
+            "<META CONTENT=\"text/html; charset=windows-1252\"><DL><DT><H3>Caf\xe9</H3><DL>"
+            "<DT><A HREF=\"http://cafe.example/\">x</A></DL></DL>",
+            { { u"Café"_s, { { u"http://cafe.example/"_s, {} } } } } },
         { "cut off in the middle of a tag", "<DL><DT><H3>Cut</H3><DL><DT><A HREF=\"http://cut.example/\"><DT><A HR",
-            { { u"Cut"_s, { u"http://cut.example/"_s } } } },
+            { { u"Cut"_s, { { u"http://cut.example/"_s, {} } } } } },
+        { "a subfolder's name holds for its own list only",
+            "<DL><DT><H3>A</H3><DL><DT><H3>Sub</H3><DL><DT><A HREF=\"http://sub.example/\">s</A></DL>"
+            "<DT><A HREF=\"http://back.example/\">b</A><DT><H3>Empty</H3><DT><A HREF=\"http://next.example/\">n</A>"
+            "</DL></DL></DL>",
+            { { u"A"_s,
+                { { u"http://sub.example/"_s, u"Sub"_s }, { u"http://back.example/"_s, {} },
+                    { u"http://next.example/"_s, {} } } } } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const NetscapeImport import = NetscapeImport::fromHtml(c.html);
         EXPECT_TRUE(import.readable());
-        const Collections found = collectionsOf(import);
-        EXPECT_EQ(found, c.expected) << describe(found);
+        EXPECT_EQ(collectionsOf(import), c.expected);
     }
 }
 
@@ -159,10 +164,11 @@ TEST(NetscapeImport, ReadsBackWhatTheExportWrote)
     Library target;
     BookmarkStore targetStore(target.db, {});
     int handle = 0;
-    const int queued = import.Import(QList<bool>(import.Collection().size(), true),
+    const int queued = import.Import(
+        QList<bool>(import.Collection().size(), true),
         [&](const QString &title) { return target.categories.Initialize(title); },
-        [&](const QString &address, const QString &category) {
-            targetStore.insertPlaceholder(category, QString::number(++handle), address);
+        [&](const ImportedBookmark &bookmark, const QString &category) {
+            targetStore.insertPlaceholder(category, QString::number(++handle), bookmark.address);
         });
     EXPECT_EQ(queued, 4);
     // The empty category has no bookmarks to bring, so it is not made again.
@@ -236,11 +242,13 @@ TEST(NetscapeImport, ReadsFirefoxPlacesFromACopy)
     NetscapeImport import(path);
     ASSERT_TRUE(import.readable()) << import.errorMessage().toStdString();
     const Collections expected = {
-        { u"News"_s, { u"http://news.example/"_s, u"http://deep.example/"_s, u"http://second.example/"_s } },
-        { u"Bookmarks Menu"_s, { u"http://menu.example/"_s } },
-        { u"Other Bookmarks"_s, { u"http://other.example/"_s } },
+        { u"News"_s,
+            { { u"http://news.example/"_s, {} }, { u"http://deep.example/"_s, u"Deep"_s },
+                { u"http://second.example/"_s, {} } } },
+        { u"Bookmarks Menu"_s, { { u"http://menu.example/"_s, {} } } },
+        { u"Other Bookmarks"_s, { { u"http://other.example/"_s, {} } } },
     };
-    EXPECT_EQ(collectionsOf(import), expected) << describe(collectionsOf(import));
+    EXPECT_EQ(collectionsOf(import), expected);
     EXPECT_EQ(digest(path), fileBefore);
     EXPECT_EQ(digest(path + u"-wal"_s), journalBefore);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), before);

@@ -1,4 +1,6 @@
 #include "import/safariimport.h"
+#include "importrecorder.h"
+#include "support/corpus.h"
 #include "support/messagesink.h"
 #include "support/temphome.h"
 
@@ -76,25 +78,6 @@ void writeBinary(const QString &xmlPath, const QString &binaryPath)
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
 
-// What an import did: the categories asked for and the downloads queued, in order.
-struct Recorder {
-    QStringList categories;
-    QList<QPair<QString, QString>> downloads;
-    QString suffix; // appended by the category maker, as the table-name rule may change a name
-
-    SafariImport::Initializer initializer()
-    {
-        return [this](const QString &title) {
-            categories.append(title);
-            return title + suffix;
-        };
-    }
-    SafariImport::Downloader downloader()
-    {
-        return [this](const QString &address, const QString &category) { downloads.append({address, category}); };
-    }
-};
-
 const QList<Folder> threeCollections = {
     {u"Bookmarks Bar"_s, true, {{u"http://a.example/"_s}, {u"feed://news.example/rss"_s}, {}, {u"b.example"_s}}},
     {u"History"_s, false, {}},
@@ -135,10 +118,10 @@ TEST_P(SafariImportTest, ImportsCheckedCollectionsWithBookmarksInFileOrder)
                   QStringList({u"Bookmarks Bar (1)"_s, u"History"_s, u"Tools And Stuff (1)"_s}));
     }
     EXPECT_EQ(recorder.categories, QStringList({u"Bookmarks Bar"_s, u"Tools And Stuff"_s}));
-    const QList<QPair<QString, QString>> expected = {
-        {u"http://a.example/"_s, u"Bookmarks Bar (1)"_s},
-        {u"b.example"_s, u"Bookmarks Bar (1)"_s},
-        {u"https://c.example/x?a=1&b=2"_s, u"Tools And Stuff (1)"_s},
+    const QList<Recorder::Queued> expected = {
+        {u"Bookmarks Bar (1)"_s, {}, u"http://a.example/"_s},
+        {u"Bookmarks Bar (1)"_s, {}, u"b.example"_s},
+        {u"Tools And Stuff (1)"_s, {}, u"https://c.example/x?a=1&b=2"_s},
     };
     EXPECT_EQ(recorder.downloads, expected);
     EXPECT_TRUE(sink.messages().isEmpty()) << sink.messages().join(u'\n').toStdString();
@@ -167,7 +150,37 @@ TEST_P(SafariImportTest, HandlesALargeCollection)
     SafariImport import(makeFile({big}));
     Recorder recorder;
     EXPECT_EQ(import.Import({true}, recorder.initializer(), recorder.downloader()), 20000);
-    EXPECT_EQ(recorder.downloads.last().first, u"http://site19999.example/é"_s);
+    EXPECT_EQ(recorder.downloads.last().address, u"http://site19999.example/é"_s);
+}
+
+TEST_P(SafariImportTest, ImportsBookmarksOfFoldersAtAnyDepthWithTheirPath)
+{
+    const QString fixture = testDataDir(u"import/safari-folders.plist"_s);
+    QString file = fixture;
+    if (GetParam()) {
+        file = SafariImport::defaultFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        writeBinary(fixture, file);
+    }
+    Recorder recorder;
+    SafariImport import(file);
+    ASSERT_TRUE(import.readable()) << import.errorMessage().toStdString();
+    EXPECT_EQ(import.Collection(), QStringList({u"BookmarksBar"_s, u"BookmarksMenu"_s, u"History"_s}));
+    // A collection that holds only folders has bookmarks too.
+    EXPECT_EQ(import.bookmarks(1), QList<ImportedBookmark>({{u"work.example"_s, u"Work"_s}}));
+
+    EXPECT_EQ(import.Import({true, true, true}, recorder.initializer(), recorder.downloader()), 7);
+    EXPECT_EQ(recorder.categories, QStringList({u"BookmarksBar"_s, u"BookmarksMenu"_s}));
+    const QList<Recorder::Queued> expected = {
+        {u"BookmarksBar"_s, {}, u"http://top.example/"_s},
+        {u"BookmarksBar"_s, u"News & Weather"_s, u"http://news.example/"_s},
+        {u"BookmarksBar"_s, u"News & Weather/Local/Town"_s, u"https://town.example/?a=1&b=2"_s},
+        {u"BookmarksBar"_s, u"News & Weather/Local"_s, u"http://local.example/"_s},
+        {u"BookmarksBar"_s, u"Untitled"_s, u"http://untitled.example/"_s},
+        {u"BookmarksBar"_s, {}, u"http://after.example/"_s},
+        {u"BookmarksMenu"_s, u"Work"_s, u"work.example"_s},
+    };
+    EXPECT_EQ(recorder.downloads, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(SafariImport, SafariImportTest, testing::Values(false, true),

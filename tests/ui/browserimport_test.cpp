@@ -36,7 +36,9 @@ protected:
         Main &window = open();
         Settings::setLinks({
             [&window](const QString &title) { return window.Initialize(title); },
-            [&window](const QString &address, const QString &category) { window.Download(address, category); },
+            [&window](const ImportedBookmark &bookmark, const QString &category) {
+                window.Download(bookmark.address, category, bookmark.folder);
+            },
             [&window] { return window.frameGeometry(); },
             [this](const QString &, const QString &) { return m_chosenFile; },
         });

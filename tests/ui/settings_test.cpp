@@ -88,8 +88,8 @@ protected:
                 m_categories.append(title);
                 return title + u" 2"_s; // the name actually used differs from the title
             },
-            [this](const QString &address, const QString &category) {
-                m_downloads.append({ address, category });
+            [this](const ImportedBookmark &bookmark, const QString &category) {
+                m_downloads.append({ bookmark.address, category });
             },
             [] { return QRect(40, 30, 640, 480); },
             [this](const QString &caption, const QString &filter) {

@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "app/appstate.h"
+#include "import/chromiumimport.h"
 #include "import/netscapeimport.h"
 #include "import/safariimport.h"
 #include "store/bookmarkexport.h"
@@ -294,6 +295,20 @@ int importSafariCommand(Session &session, const QCommandLineParser &parser)
     return importCollections<SafariImport>(session, file, parser.values(u"collection"_s));
 }
 
+int importChromiumCommand(Session &session, const QCommandLineParser &parser)
+{
+    QString file = parser.positionalArguments().value(0);
+    if (file.isEmpty()) {
+        file = ChromiumImport::defaultFile();
+        if (file.isEmpty())
+            return fail(u"no Chromium or Google Chrome profile with bookmarks was found; "
+                        "name the profile's Bookmarks file"_s);
+    }
+    if (!QFileInfo::exists(file))
+        return fail(u"%1 does not exist"_s.arg(file));
+    return importCollections<ChromiumImport>(session, file, parser.values(u"collection"_s));
+}
+
 int importHtmlCommand(Session &session, const QCommandLineParser &parser)
 {
     const QString file = parser.positionalArguments().first();
@@ -398,6 +413,12 @@ const QList<Command> &commands()
          u"Imports the collections of a Safari bookmark file (all, or the ones named) and fetches the pages."_s,
          {QCommandLineOption(u"collection"_s, u"A collection to import; may be repeated."_s, u"TITLE"_s)}, 0, 1,
          importSafariCommand},
+        {u"import-chromium"_s, u"[FILE]"_s,
+         u"Imports the roots of a Chromium or Google Chrome Bookmarks file (all, or the ones named; by default "
+         "the profile used last) and fetches the pages."_s,
+         {QCommandLineOption(u"collection"_s, u"A root to import, such as \"Bookmarks bar\"; may be repeated."_s,
+                             u"TITLE"_s)},
+         0, 1, importChromiumCommand},
         {u"import-html"_s, u"FILE"_s,
          u"Imports the top-level folders of a browser's bookmark file (HTML, or Firefox's places.sqlite) "
          "and fetches the pages."_s,

@@ -7,6 +7,7 @@ import csv
 import html
 import html.parser
 import io
+import json
 import os
 import plistlib
 import shutil
@@ -208,6 +209,61 @@ class CliEndToEnd(unittest.TestCase):
         self.cli("export", "--csv", out, home=home)
         with open(out, newline="", encoding="utf-8") as f:
             return {(row[0], row[2]): row[6] for row in list(csv.reader(f, strict=True))[1:]}
+
+    def chromium_profile(self, home, roots, text=None):
+        """A Chromium profile's Bookmarks file below home, from roots: key -> entries."""
+        path = os.path.join(home, ".config", "chromium", "Default", "Bookmarks")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        document = {"checksum": "0" * 32, "version": 1, "roots": {
+            key: {"name": key, "type": "folder", "children": children} for key, children in roots.items()}}
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text if text is not None else json.dumps(document, indent=3))
+        return path
+
+    def test_chromium_import_keeps_every_folder(self):
+        url = {name: f"http://127.0.0.1:{self.ports[name]}/" for name in SITES}
+        link = lambda address: {"type": "url", "name": "x", "url": address}
+        folder = lambda name, *children: {"type": "folder", "name": name, "children": list(children)}
+        roots = {
+            "bookmark_bar": [link(url["cafe"]),
+                             folder("Sites", link(url["hops"]), folder("More", folder("Deepest", link(url["latin"]))),
+                                    link("javascript:alert(1)"))],
+            "other": [folder("", link(url["plain"]))],
+            "synced": [],
+        }
+        home = self.fresh_home()
+        self.chromium_profile(home, roots)
+        # without a file: the profile below ~/.config
+        summary = self.cli("import-chromium", home=home).stdout.strip().splitlines()[-1]
+        self.assertEqual(summary, "imported 4 bookmarks into 2 categories: 4 titled, 3 with icons, 0 failed")
+        self.assertEqual(self.cli("categories", home=home).stdout.split(), ["Bookmarksbar", "Otherbookmarks"])
+        self.assertEqual(self.notes(home), {
+            ("Bookmarksbar", url["cafe"]): "", ("Bookmarksbar", url["hops"]): "Sites",
+            ("Bookmarksbar", url["latin"]): "Sites/More/Deepest", ("Otherbookmarks", url["plain"]): "Untitled"})
+        found = [line.split("\t") for line in self.cli("search", "more/deepest", home=home).stdout.splitlines()]
+        self.assertEqual([(row[0], row[4]) for row in found], [("Bookmarksbar", url["latin"])])
+
+        # one root, named; the file given
+        file = self.chromium_profile(self.fresh_home(), roots)
+        again = self.fresh_home()
+        summary = self.cli("import-chromium", file, "--collection", "other BOOKMARKS", home=again).stdout
+        self.assertEqual(summary.strip().splitlines()[-1],
+                         "imported 1 bookmarks into 1 categories: 1 titled, 0 with icons, 0 failed")
+
+    def test_chromium_import_refuses_damaged_files(self):
+        home = self.fresh_home()
+        whole = json.dumps({"roots": {"bookmark_bar": {"children": [{"type": "url", "url": "http://127.0.0.1/"}]}}})
+        for text in (whole[: len(whole) // 2], "", "not json"):
+            with self.subTest(text=text):
+                file = self.chromium_profile(home, {}, text)
+                result = self.cli("import-chromium", file, check=False, home=home)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(file, result.stderr)
+                self.assertEqual(self.cli("categories", home=home).stdout, "")
+        empty = self.fresh_home()
+        result = self.cli("import-chromium", check=False, home=empty)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Chromium", result.stderr)
 
     def fresh_home(self):
         return tempfile.mkdtemp(prefix="home-", dir=self.dir)

@@ -1,6 +1,7 @@
 #include "ui/settingswindow.h"
 
 #include "app/additions.h"
+#include "import/chromiumimport.h"
 #include "import/netscapeimport.h"
 #include "import/safariimport.h"
 #include "ui/canvas.h"
@@ -29,6 +30,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -177,6 +180,20 @@ bool exportsBookmarkFile(const QString &browser)
     return browsers.contains(browser, Qt::CaseInsensitive);
 }
 
+std::optional<ChromiumImport::Browser> chromiumBrowser(const QString &browser)
+{
+    if (browser.compare(u"Chromium"_s, Qt::CaseInsensitive) == 0)
+        return ChromiumImport::Browser::Chromium;
+    if (browser.compare(u"Google Chrome"_s, Qt::CaseInsensitive) == 0)
+        return ChromiumImport::Browser::GoogleChrome;
+    return std::nullopt;
+}
+
+template <typename Import> std::unique_ptr<BookmarkImport> makeImport(const QString &file)
+{
+    return std::make_unique<Import>(file);
+}
+
 bool holdsBookmarks(const BookmarkImport &import)
 {
     for (int collection = 0; collection < import.Collection().size(); ++collection)
@@ -320,10 +337,10 @@ QWidget *Settings::buildInitialSetup()
 {
     auto *page = new QWidget;
     auto *layout = column(page);
-    m_browsers
-        = popup({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Firefox"_s, u"iCab"_s, u"Internet Explorer"_s,
-                    u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s, u"Real Player"_s, u"Safari"_s },
-            u"PopupMenu1"_s, true);
+    m_browsers = popup({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s, u"Firefox"_s, u"Google Chrome"_s,
+                           u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s,
+                           u"Netscape"_s, u"Real Player"_s, u"Safari"_s },
+        u"PopupMenu1"_s, true);
     m_browsers->setCurrentText(u"Safari"_s);
     auto *import = button(u"Import"_s, u"PushButton4"_s, true);
     connect(import, &QPushButton::clicked, this, &Settings::PushButton4_Action);
@@ -688,24 +705,30 @@ void Settings::PushButton4_Action()
 {
     const QString browser = m_browsers->currentText();
     if (browser.compare(u"Safari"_s, Qt::CaseInsensitive) == 0) {
-        QString file = SafariImport::defaultFile();
-        if (!QFileInfo::exists(file))
-            file = askForFile(u"Safari's bookmark file was not found: choose a bookmark file"_s,
-                u"Property lists (*.plist);;All files (*)"_s);
-        if (!file.isEmpty())
-            openChooser(std::make_unique<SafariImport>(file), file);
+        const QString file = SafariImport::defaultFile();
+        importFrom(QFileInfo::exists(file) ? file : QString(),
+            u"Safari's bookmark file was not found: choose a bookmark file"_s,
+            u"Property lists (*.plist);;All files (*)"_s, makeImport<SafariImport>);
+    } else if (const std::optional<ChromiumImport::Browser> chromium = chromiumBrowser(browser)) {
+        importFrom(ChromiumImport::defaultFile({ *chromium }),
+            u"No %1 profile with bookmarks was found: choose a profile's Bookmarks file"_s.arg(browser),
+            u"Bookmarks (Bookmarks);;All files (*)"_s, makeImport<ChromiumImport>);
     } else if (exportsBookmarkFile(browser)) {
         // Firefox's own database is read where it is found; otherwise the browser's export is asked for.
-        QString file
-            = browser.compare(u"Firefox"_s, Qt::CaseInsensitive) == 0 ? NetscapeImport::firefoxPlaces() : QString();
-        if (file.isEmpty())
-            file = askForFile(u"Choose the bookmark file (HTML) exported from %1"_s.arg(browser),
-                u"Bookmark files (*.html *.htm);;All files (*)"_s);
-        if (!file.isEmpty())
-            openChooser(std::make_unique<NetscapeImport>(file), file);
+        importFrom(
+            browser.compare(u"Firefox"_s, Qt::CaseInsensitive) == 0 ? NetscapeImport::firefoxPlaces() : QString(),
+            u"Choose the bookmark file (HTML) exported from %1"_s.arg(browser),
+            u"Bookmark files (*.html *.htm);;All files (*)"_s, makeImport<NetscapeImport>);
     } else {
         Additions::Alert(u"For the time being only Safari is supported."_s);
     }
+}
+
+void Settings::importFrom(const QString &found, const QString &caption, const QString &filter, MakeImport make)
+{
+    const QString file = found.isEmpty() ? askForFile(caption, filter) : found;
+    if (!file.isEmpty())
+        openChooser(make(file), file);
 }
 
 QString Settings::askForFile(const QString &caption, const QString &filter)

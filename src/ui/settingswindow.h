@@ -98,6 +98,9 @@ private:
     void ListBox1_Change();
     void RtfEditField1_Open();
     void setWindowFieldsEnabled(bool enabled);
+    using MakeImport = std::unique_ptr<BookmarkImport> (*)(const QString &file);
+    // Reads the file found, or when none was found the file the user chooses, into the chooser.
+    void importFrom(const QString &found, const QString &caption, const QString &filter, MakeImport make);
     void openChooser(std::unique_ptr<BookmarkImport> import, const QString &file);
     QString askForFile(const QString &caption, const QString &filter);
 

@@ -1,13 +1,17 @@
 #include "openmain.h"
 
+#include "store/bookmarksearch.h"
 #include "support/loopbackserver.h"
 #include "ui/collectionchooser.h"
 #include "ui/settingswindow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -107,6 +111,47 @@ TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)
     EXPECT_TRUE(QTest::qWaitFor([this] {
         return m_server.requestCount("/n1") && m_server.requestCount("/n2") && m_server.requestCount("/t1");
     }));
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+}
+
+TEST_F(BrowserImportTest, ChromiumFoldersKeepTheirPathInTheNote)
+{
+    Main &window = openLinked();
+    const QString profile
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/chromium/Default/Bookmarks"_s;
+    QDir().mkpath(QFileInfo(profile).absolutePath());
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(uR"({"roots": {
+        "bookmark_bar": {"name": "Bookmarks bar", "type": "folder", "children": [
+            {"type": "url", "name": "Bar", "url": "%1"},
+            {"type": "folder", "name": "Reading", "children": [
+                {"type": "url", "name": "Soon", "url": "%2"},
+                {"type": "folder", "name": "Later", "children": [
+                    {"type": "url", "name": "Much later", "url": "%3"}]}]}]},
+        "other": {"name": "Other bookmarks", "type": "folder", "children": []}}})"_s
+                   .arg(m_server.url(u"/bar"_s), m_server.url(u"/soon"_s), m_server.url(u"/later"_s))
+                   .toUtf8());
+    file.close();
+    m_chosenFile = u"/never/asked/Bookmarks"_s;
+
+    Collections *chooser = startImport(u"Chromium"_s);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->Collist()->count(), 2);
+    chooser->pImport()->click();
+    settle();
+
+    ASSERT_EQ(window.categories().names(), QStringList({ u"Bookmarksbar"_s }));
+    QList<QPair<QString, QString>> stored;
+    for (const BookmarkDetails &record : BookmarkStore(db(), {}).records(u"Bookmarksbar"_s))
+        stored.append({ record.address, record.note });
+    const QList<QPair<QString, QString>> expected = { { m_server.url(u"/bar"_s), {} },
+        { m_server.url(u"/soon"_s), u"Reading"_s }, { m_server.url(u"/later"_s), u"Reading/Later"_s } };
+    EXPECT_EQ(stored, expected);
+    BookmarkSearch search(db());
+    const QList<SearchHit> hits = search.find(u"reading/later"_s);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].details.address, m_server.url(u"/later"_s));
     EXPECT_TRUE(m_sink.messages().isEmpty());
 }
 

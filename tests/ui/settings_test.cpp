@@ -1,4 +1,5 @@
 #include "import/safariimport.h"
+#include "support/corpus.h"
 #include "support/messagesink.h"
 #include "support/temphome.h"
 #include "ui/collectionchooser.h"
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -430,6 +432,39 @@ TEST_F(SettingsTest, FirefoxReadsItsPlacesDatabaseWithoutAsking)
     EXPECT_TRUE(m_sink.messages().isEmpty());
 }
 
+TEST_F(SettingsTest, ChromiumBrowsersReadTheirProfileOrAskForItsFile)
+{
+    QFile fixture(testDataDir(u"import/chromium-bookmarks.json"_s));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray json = fixture.readAll();
+    writeFile(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/chromium/Default/Bookmarks"_s,
+        json);
+
+    Collections *chooser = startImport(u"Chromium"_s);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(m_asked, 0);
+    EXPECT_EQ(chooser->Collist()->count(), 3);
+    chooser->pImport()->click();
+    settle();
+    EXPECT_EQ(m_categories, QStringList({ u"Bookmarks bar"_s, u"Other bookmarks"_s }));
+    EXPECT_EQ(m_downloads.size(), 6);
+    EXPECT_TRUE(m_sink.messages().isEmpty());
+
+    // No Google Chrome profile here: its file is asked for, and a damaged one is refused.
+    m_chosenFile = m_home.path() + u"/copied/Bookmarks"_s;
+    writeFile(m_chosenFile, json.left(json.size() / 2));
+    chooser = startImport(u"Google Chrome"_s);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_TRUE(m_askedFor.first.contains(u"Google Chrome"_s)) << m_askedFor.first.toStdString();
+    EXPECT_TRUE(m_askedFor.second.startsWith(u"Bookmarks (Bookmarks)"_s)) << m_askedFor.second.toStdString();
+    EXPECT_EQ(chooser->Collist()->count(), 0);
+    ASSERT_EQ(m_sink.messages().size(), 1);
+    EXPECT_TRUE(m_sink.messages()[0].contains(u"could not be read"_s)) << m_sink.messages()[0].toStdString();
+    EXPECT_TRUE(m_sink.messages()[0].contains(u"cut short"_s)) << m_sink.messages()[0].toStdString();
+}
+
 TEST_F(SettingsTest, UnreadableOrEmptyBookmarkFilesGiveAMessage)
 {
     const struct {
@@ -578,7 +613,13 @@ TEST_F(SettingsTest, ControlsStartInTheirFirstStates)
     EXPECT_EQ(control<PagePanel>(u"pFavicon"_s)->value(), 0);
     EXPECT_EQ(control<PagePanel>(u"fTitlesPanel"_s)->value(), 0);
     EXPECT_EQ(control<PagePanel>(u"pgCutoffs"_s)->value(), 2);
-    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->count(), 13);
+    QStringList browsers;
+    for (int i = 0; i < control<QComboBox>(u"PopupMenu1"_s)->count(); ++i)
+        browsers << control<QComboBox>(u"PopupMenu1"_s)->itemText(i);
+    EXPECT_EQ(browsers,
+        QStringList({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s, u"Firefox"_s, u"Google Chrome"_s,
+            u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s,
+            u"Real Player"_s, u"Safari"_s }));
     EXPECT_EQ(control<QLineEdit>(u"eCharLen"_s)->text(), u"15"_s);
     EXPECT_FALSE(control<QLabel>(u"ImageWell1"_s)->pixmap().isNull());
     EXPECT_TRUE(control<QLabel>(u"ImageWell2"_s)->pixmap().isNull());

@@ -10,19 +10,11 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace RtfModule;
 
-namespace {
-
-enum class Action {
-    Version,
+// What a known control word does.
+enum class RtfAction : int {
+    // Formatting of the current state.
     Charset,
     CodePage,
-    DefaultFont,
-    FontTable,
-    Stylesheet,
-    Style,
-    ColorTable,
-    Info,
-    SkipGroup,
     ParagraphDefault,
     AlignLeft,
     AlignCentre,
@@ -44,6 +36,15 @@ enum class Action {
     Foreground,
     Background,
     UnicodeSkip,
+    // From here on: words that read tables, skip groups or write text.
+    Version,
+    DefaultFont,
+    FontTable,
+    Stylesheet,
+    Style,
+    ColorTable,
+    Info,
+    SkipGroup,
     LongDate,
     ShortDate,
     Time,
@@ -55,8 +56,15 @@ enum class Action {
     Unicode,
 };
 
+namespace {
+
+bool isFormatting(RtfAction action)
+{
+    return action < RtfAction::Version;
+}
+
 struct Known {
-    Action action;
+    RtfAction action;
     char16_t character = 0; // for Character
 };
 
@@ -66,61 +74,144 @@ const QHash<QByteArray, Known> &controlWords()
 {
     static const QHash<QByteArray, Known> table = [] {
         QHash<QByteArray, Known> t;
-        auto add = [&t](std::initializer_list<const char *> words, Action action, char16_t character = 0) {
+        auto add = [&t](std::initializer_list<const char *> words, RtfAction action, char16_t character = 0) {
             for (const char *word : words)
                 t.insert(word, Known { action, character });
         };
-        add({ "rtf" }, Action::Version);
-        add({ "ansi", "mac", "pc", "pca", "deflang" }, Action::Charset);
-        add({ "ansicpg" }, Action::CodePage);
-        add({ "deff" }, Action::DefaultFont);
-        add({ "fonttbl" }, Action::FontTable);
-        add({ "stylesheet" }, Action::Stylesheet);
-        add({ "s" }, Action::Style);
-        add({ "colortbl" }, Action::ColorTable);
-        add({ "info" }, Action::Info);
+        add({ "rtf" }, RtfAction::Version);
+        add({ "ansi", "mac", "pc", "pca", "deflang" }, RtfAction::Charset);
+        add({ "ansicpg" }, RtfAction::CodePage);
+        add({ "deff" }, RtfAction::DefaultFont);
+        add({ "fonttbl" }, RtfAction::FontTable);
+        add({ "stylesheet" }, RtfAction::Stylesheet);
+        add({ "s" }, RtfAction::Style);
+        add({ "colortbl" }, RtfAction::ColorTable);
+        add({ "info" }, RtfAction::Info);
         add({ "macpict", "pmmetafile", "wmetafile", "dibitmap", "wbitmap", "header", "headerl", "headerr", "headerf",
                 "footer", "footerl", "footerr", "footerf", "field", "xe", "tc", "object", "*" },
-            Action::SkipGroup);
-        add({ "pard" }, Action::ParagraphDefault);
-        add({ "ql" }, Action::AlignLeft);
-        add({ "qc" }, Action::AlignCentre);
-        add({ "qr" }, Action::AlignRight);
-        add({ "qj" }, Action::Justify);
-        add({ "plain" }, Action::Plain);
-        add({ "b" }, Action::Bold);
-        add({ "i" }, Action::Italic);
-        add({ "ul" }, Action::Underline);
-        add({ "outl" }, Action::Outline);
-        add({ "shad" }, Action::Shadow);
-        add({ "caps" }, Action::Capitals);
-        add({ "smcaps" }, Action::SmallCapitals);
-        add({ "uld", "uldb", "ulw" }, Action::UnderlineOn);
-        add({ "ulnone" }, Action::UnderlineOff);
-        add({ "expnd" }, Action::Expand);
-        add({ "fs" }, Action::FontSize);
-        add({ "f" }, Action::Font);
-        add({ "cf" }, Action::Foreground);
-        add({ "cb" }, Action::Background);
-        add({ "uc" }, Action::UnicodeSkip);
-        add({ "chdate", "chdpl" }, Action::LongDate);
-        add({ "chdpa" }, Action::ShortDate);
-        add({ "chtime" }, Action::Time);
-        add({ "par", "line", "\r", "\n", "\x03" }, Action::Break);
-        add({ "tab" }, Action::Tab);
-        add({ "emdash" }, Action::Character, u'\x2014');
-        add({ "endash" }, Action::Character, u'\x2013');
-        add({ "bullet" }, Action::Character, u'\x2022');
-        add({ "lquote" }, Action::Character, u'\x2018');
-        add({ "rquote" }, Action::Character, u'\x2019');
-        add({ "ldblquote" }, Action::Character, u'\x201C');
-        add({ "rdblquote" }, Action::Character, u'\x201D');
-        add({ "{", "}", "\\" }, Action::Symbol);
-        add({ "'" }, Action::Hex);
-        add({ "u" }, Action::Unicode);
+            RtfAction::SkipGroup);
+        add({ "pard" }, RtfAction::ParagraphDefault);
+        add({ "ql" }, RtfAction::AlignLeft);
+        add({ "qc" }, RtfAction::AlignCentre);
+        add({ "qr" }, RtfAction::AlignRight);
+        add({ "qj" }, RtfAction::Justify);
+        add({ "plain" }, RtfAction::Plain);
+        add({ "b" }, RtfAction::Bold);
+        add({ "i" }, RtfAction::Italic);
+        add({ "ul" }, RtfAction::Underline);
+        add({ "outl" }, RtfAction::Outline);
+        add({ "shad" }, RtfAction::Shadow);
+        add({ "caps" }, RtfAction::Capitals);
+        add({ "smcaps" }, RtfAction::SmallCapitals);
+        add({ "uld", "uldb", "ulw" }, RtfAction::UnderlineOn);
+        add({ "ulnone" }, RtfAction::UnderlineOff);
+        add({ "expnd" }, RtfAction::Expand);
+        add({ "fs" }, RtfAction::FontSize);
+        add({ "f" }, RtfAction::Font);
+        add({ "cf" }, RtfAction::Foreground);
+        add({ "cb" }, RtfAction::Background);
+        add({ "uc" }, RtfAction::UnicodeSkip);
+        add({ "chdate", "chdpl" }, RtfAction::LongDate);
+        add({ "chdpa" }, RtfAction::ShortDate);
+        add({ "chtime" }, RtfAction::Time);
+        add({ "par", "line", "\r", "\n", "\x03" }, RtfAction::Break);
+        add({ "tab" }, RtfAction::Tab);
+        add({ "emdash" }, RtfAction::Character, u'\x2014');
+        add({ "endash" }, RtfAction::Character, u'\x2013');
+        add({ "bullet" }, RtfAction::Character, u'\x2022');
+        add({ "lquote" }, RtfAction::Character, u'\x2018');
+        add({ "rquote" }, RtfAction::Character, u'\x2019');
+        add({ "ldblquote" }, RtfAction::Character, u'\x201C');
+        add({ "rdblquote" }, RtfAction::Character, u'\x201D');
+        add({ "{", "}", "\\" }, RtfAction::Symbol);
+        add({ "'" }, RtfAction::Hex);
+        add({ "u" }, RtfAction::Unicode);
         return t;
     }();
     return table;
+}
+
+// Applies a formatting word to a state; fonts and colours come from the document's tables, if any.
+void format(
+    RtfState &s, RtfAction action, const QByteArray &word, qint32 param, const RtfFont *fonts, const RtfColor *colours)
+{
+    const bool flag = param == 1;
+    switch (action) {
+    case RtfAction::Charset:
+        s.SetEncoding(word, 0);
+        break;
+    case RtfAction::CodePage:
+        s.SetEncoding(word, param);
+        break;
+    case RtfAction::ParagraphDefault:
+    case RtfAction::AlignLeft:
+        s.alignment = 1;
+        break;
+    case RtfAction::AlignCentre:
+        s.alignment = 2;
+        break;
+    case RtfAction::AlignRight:
+        s.alignment = 3;
+        break;
+    case RtfAction::Justify:
+        s.alignment = 4;
+        break;
+    case RtfAction::Plain:
+        s.SetPlain();
+        break;
+    case RtfAction::Bold:
+        s.bold = flag;
+        break;
+    case RtfAction::Italic:
+        s.italic = flag;
+        break;
+    case RtfAction::Underline:
+        s.underline = flag;
+        break;
+    case RtfAction::Outline:
+        s.outline = flag;
+        break;
+    case RtfAction::Shadow:
+        s.shadow = flag;
+        break;
+    case RtfAction::Capitals:
+        s.capitals = flag;
+        break;
+    case RtfAction::SmallCapitals:
+        s.smallcapitals = flag;
+        break;
+    case RtfAction::UnderlineOn:
+        s.underline = true;
+        break;
+    case RtfAction::UnderlineOff:
+        s.underline = false;
+        break;
+    case RtfAction::Expand:
+        s.expanded = param / 4.0;
+        break;
+    case RtfAction::FontSize:
+        s.textsize = param / 2.0;
+        break;
+    case RtfAction::Font:
+        if (fonts) {
+            s.font = fonts->getfont(param);
+            s.SetEncoding("fcharset", fonts->getcharset(param));
+        }
+        break;
+    case RtfAction::Foreground:
+        if (colours)
+            s.foregroundcolor = colours->getcolor(param);
+        break;
+    case RtfAction::Background:
+        if (colours)
+            s.backgroundcolor = colours->getcolor(param);
+        break;
+    case RtfAction::UnicodeSkip:
+        s.unicodeskip = qMax(0, param);
+        break;
+    default:
+        break;
+    }
 }
 
 bool isHexDigit(char c)
@@ -158,7 +249,7 @@ void RtfParser::readLoop()
     const qsizetype step = in.length() / 100;
     QByteArray word;
     qint32 param = 0;
-    while (!in.atEnd()) {
+    while (!m_ended && !in.atEnd()) {
         const char c = in.readByte();
         if (m_cancel && m_cancel())
             return;
@@ -169,9 +260,7 @@ void RtfParser::readLoop()
             m_state.append(top().Clone());
             break;
         case '}':
-            if (m_state.size() < 2)
-                return; // unmatched: the document ends here
-            m_state.removeLast();
+            closeGroup();
             break;
         case '\\':
             RtfParseCommand(in, word, param);
@@ -192,144 +281,106 @@ void RtfParser::readLoop()
 
 void RtfParser::DoCommand(const QByteArray &word, qint32 param)
 {
-    RtfState &s = top();
-    const bool flag = param == 1;
     const auto known = controlWords().constFind(word.toLower());
     if (known != controlWords().constEnd()) {
-        switch (known->action) {
-        case Action::Version:
-            m_rtfversion = param;
-            break;
-        case Action::Charset:
-            s.SetEncoding(word, 0);
-            break;
-        case Action::CodePage:
-            s.SetEncoding(word, param);
-            break;
-        case Action::DefaultFont:
-            m_defaultfontid = param;
-            break;
-        case Action::FontTable:
-            m_fonttable = std::make_unique<RtfFont>();
-            if (!m_fonttable->parse(input()))
-                m_fonttable.reset();
-            if (m_fonttable)
-                s.font = m_fonttable->getfont(m_defaultfontid);
-            break;
-        case Action::Stylesheet:
-            ParseStylesheet();
-            break;
-        case Action::Style:
-            ApplyStyle(param);
-            break;
-        case Action::ColorTable:
-            m_colortable = std::make_unique<RtfColor>();
-            m_colortable->parse(input());
-            break;
-        case Action::Info:
-            ParseInfo();
-            break;
-        case Action::SkipGroup:
-            RtfIgnoreGroup(input());
-            break;
-        case Action::ParagraphDefault:
-        case Action::AlignLeft:
-            s.alignment = 1;
-            break;
-        case Action::AlignCentre:
-            s.alignment = 2;
-            break;
-        case Action::AlignRight:
-            s.alignment = 3;
-            break;
-        case Action::Justify:
-            s.alignment = 4;
-            break;
-        case Action::Plain:
-            s.SetPlain();
-            break;
-        case Action::Bold:
-            s.bold = flag;
-            break;
-        case Action::Italic:
-            s.italic = flag;
-            break;
-        case Action::Underline:
-            s.underline = flag;
-            break;
-        case Action::Outline:
-            s.outline = flag;
-            break;
-        case Action::Shadow:
-            s.shadow = flag;
-            break;
-        case Action::Capitals:
-            s.capitals = flag;
-            break;
-        case Action::SmallCapitals:
-            s.smallcapitals = flag;
-            break;
-        case Action::UnderlineOn:
-            s.underline = true;
-            break;
-        case Action::UnderlineOff:
-            s.underline = false;
-            break;
-        case Action::Expand:
-            s.expanded = param / 4.0;
-            break;
-        case Action::FontSize:
-            s.textsize = param / 2.0;
-            break;
-        case Action::Font:
-            if (m_fonttable) {
-                s.font = m_fonttable->getfont(param);
-                s.SetEncoding("fcharset", m_fonttable->getcharset(param));
-            }
-            break;
-        case Action::Foreground:
-            if (m_colortable)
-                s.foregroundcolor = m_colortable->getcolor(param);
-            break;
-        case Action::Background:
-            if (m_colortable)
-                s.backgroundcolor = m_colortable->getcolor(param);
-            break;
-        case Action::UnicodeSkip:
-            s.unicodeskip = qMax(0, param);
-            break;
-        case Action::LongDate:
-            Write(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
-            break;
-        case Action::ShortDate:
-            Write(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-            break;
-        case Action::Time:
-            Write(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
-            break;
-        case Action::Break:
-            Write(u"\r"_s);
-            break;
-        case Action::Tab:
-            Write(u" "_s);
-            break;
-        case Action::Character:
-            Write(QString(QChar(known->character)));
-            break;
-        case Action::Symbol:
-            Write(QString::fromLatin1(word));
-            break;
-        case Action::Hex:
-            writeHex(param);
-            break;
-        case Action::Unicode:
-            writeUnicode(param);
-            skipUnicodeSubstitutes();
-            break;
-        }
+        if (isFormatting(known->action))
+            format(top(), known->action, word, param, m_fonttable.get(), m_colortable.get());
+        else
+            readContent(known->action, known->character, word, param);
     }
     if (m_currenttarget)
         m_currenttarget->SetState(top().Clone());
+}
+
+void RtfParser::readContent(RtfAction action, char16_t character, const QByteArray &word, qint32 param)
+{
+    switch (action) {
+    case RtfAction::Version:
+        m_rtfversion = param;
+        if (m_documentDepth == 0)
+            m_documentDepth = m_state.size();
+        break;
+    case RtfAction::DefaultFont:
+        m_defaultfontid = param;
+        break;
+    case RtfAction::FontTable:
+        readFontTable();
+        break;
+    case RtfAction::Stylesheet:
+        ParseStylesheet();
+        closeGroup();
+        break;
+    case RtfAction::Style:
+        ApplyStyle(param);
+        break;
+    case RtfAction::ColorTable:
+        m_colortable = std::make_unique<RtfColor>();
+        m_colortable->parse(input());
+        closeGroup();
+        break;
+    case RtfAction::Info:
+        ParseInfo();
+        closeGroup();
+        break;
+    case RtfAction::SkipGroup:
+        RtfIgnoreGroup(input());
+        closeGroup();
+        break;
+    case RtfAction::LongDate:
+        Write(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
+        break;
+    case RtfAction::ShortDate:
+        Write(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+        break;
+    case RtfAction::Time:
+        Write(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+        break;
+    case RtfAction::Break:
+        Write(u"\r"_s);
+        break;
+    case RtfAction::Tab:
+        Write(u" "_s);
+        break;
+    case RtfAction::Character:
+        Write(QString(QChar(character)));
+        break;
+    case RtfAction::Symbol:
+        Write(QString::fromLatin1(word));
+        break;
+    case RtfAction::Hex:
+        writeHex(param);
+        break;
+    case RtfAction::Unicode:
+        writeUnicode(param);
+        skipUnicodeSubstitutes();
+        break;
+    default:
+        break;
+    }
+}
+
+void RtfParser::closeGroup()
+{
+    // An unmatched brace, or the one that closes the document's own group, ends the document: what
+    // follows it is no part of what a reader sees.
+    if (m_state.size() < 2) {
+        m_ended = true;
+        return;
+    }
+    m_state.removeLast();
+    m_ended = m_state.size() < m_documentDepth;
+}
+
+void RtfParser::readFontTable()
+{
+    m_fonttable = std::make_unique<RtfFont>();
+    const bool complete = m_fonttable->parse(input());
+    // The table's group is closed: the default font belongs to the group around it.
+    closeGroup();
+    if (complete)
+        top().font = m_fonttable->getfont(m_defaultfontid);
+    else
+        m_fonttable.reset();
 }
 
 void RtfParser::writeByte(char byte)

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+enum class RtfAction : int;
+
 // Reads an RTF document and hands its text, in runs of equal formatting, to an RtfTarget. Renders a
 // practical subset (fonts, sizes, styles, colours, alignment, breaks, special characters, escapes) and
 // skips or ignores the rest. One parser reads one document.
@@ -53,6 +55,11 @@ private:
     RtfState &top() { return m_state.last(); }
     RtfByteStream &input() { return m_input ? *m_input : m_noInput; }
     void readLoop();
+    // Words that read tables, skip groups or write text.
+    void readContent(RtfAction action, char16_t character, const QByteArray &word, qint32 param);
+    // Pops the state of a group whose closing brace has been read, here or by a table or skip.
+    void closeGroup();
+    void readFontTable();
     void writeByte(char byte);
     void writeHex(qint32 code);
     void writeUnicode(qint32 code);
@@ -65,6 +72,9 @@ private:
     qint32 m_rtfversion = 0;
     RtfByteStream *m_input = nullptr;
     RtfByteStream m_noInput;
+    // Stack size inside the group that holds the "rtf" word; 0 until it is read.
+    qsizetype m_documentDepth = 0;
+    bool m_ended = false;
     QList<RtfStylesheet> m_stylesheets;
     QHash<qint32, qsizetype> m_styleIndex; // style number -> its first entry
     std::unique_ptr<RtfColor> m_colortable;

@@ -3,8 +3,10 @@
 #include "rtf/rtfbytestream.h"
 #include "rtf/rtffont.h"
 #include "rtf/rtfparser.h"
+#include "support/corpus.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,12 @@ std::unique_ptr<Parsed> parse(const QByteArray &rtf)
 QString parsedText(const QByteArray &rtf)
 {
     return parse(rtf)->target.text();
+}
+
+QString documentText(const char *file)
+{
+    QFile document(corpusDir(u"rtf/"_s + QLatin1String(file)));
+    return document.open(QIODevice::ReadOnly) ? parsedText(document.readAll()) : QString();
 }
 
 QString installedOr(const QString &name, const QString &fallback)
@@ -92,6 +100,29 @@ TEST(RtfParser, WritesTextAndCharacters)
     }
 }
 
+// Cases where reading the document as written gives text that no reader of it would see, each with a
+// real document that shows it.
+TEST(RtfParser, GivesTheTextAReaderSees)
+{
+    const struct {
+        const char *rtf;
+        QString text;
+        const char *document;
+        QString documentShows;
+        QString documentNeverShows;
+    } cases[] = {
+        { "{\\rtf1{\\*\\generator x;}Hi}X", u"Hi"_s, "richedit-surrogate-pair.rtf", u"Iñtërnâtiônàlizætiøn"_s,
+            QString(QChar(0)) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rtf);
+        EXPECT_EQ(parsedText(c.rtf), c.text);
+        const QString document = documentText(c.document);
+        EXPECT_TRUE(document.contains(c.documentShows)) << c.document;
+        EXPECT_FALSE(document.contains(c.documentNeverShows)) << c.document;
+    }
+}
+
 TEST(RtfParser, DatesFollowTheLocale)
 {
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
@@ -127,6 +158,14 @@ TEST(RtfParser, Formatting)
     EXPECT_EQ(hello->target.stateOf(u"Hello"_s).font, installedOr(u"Helvetica"_s, u"System"_s));
     EXPECT_EQ(hello->target.stateOf(u"Hello"_s).textsize, 12);
     EXPECT_EQ(hello->parser.rtfversion(), 1);
+
+    // A group gives back the state it found, also when it held a group that was skipped.
+    auto skipped = parse("{\\b x{\\*\\g y}} \\i z");
+    EXPECT_FALSE(skipped->target.stateOf(u"z"_s).bold);
+    EXPECT_TRUE(skipped->target.stateOf(u"z"_s).italic);
+    auto tables
+        = parse("{\\rtf1{\\fonttbl{\\f0 A;}}{\\colortbl;}{\\stylesheet{\\s1 B;}}{\\info x}{\\*\\g}{\\header h}x");
+    EXPECT_EQ(tables->parser.depth(), 2);
 
     auto words = parse("\\fs23 a\\expnd-8 b\\qc c\\qr d\\qj e\\pard f\\ul\\outl\\shad\\caps\\smcaps g\\plain h"
                        "\\uld i\\ulnone j\\b2 k");

@@ -87,8 +87,9 @@ const QHash<QByteArray, Known> &controlWords()
         add({ "s" }, RtfAction::Style);
         add({ "colortbl" }, RtfAction::ColorTable);
         add({ "info" }, RtfAction::Info);
-        add({ "macpict", "pmmetafile", "wmetafile", "dibitmap", "wbitmap", "header", "headerl", "headerr", "headerf",
-                "footer", "footerl", "footerr", "footerf", "field", "xe", "tc", "object", "*" },
+        // A field shows its result: only its instruction is skipped. A picture of any kind is data, never text.
+        add({ "macpict", "pmmetafile", "wmetafile", "dibitmap", "wbitmap", "pict", "header", "headerl", "headerr",
+                "headerf", "footer", "footerl", "footerr", "footerf", "fldinst", "xe", "tc", "object", "*" },
             RtfAction::SkipGroup);
         add({ "pard" }, RtfAction::ParagraphDefault);
         add({ "ql" }, RtfAction::AlignLeft);

@@ -64,8 +64,8 @@ TEST(RtfCorpus, EveryDocumentDeliversText)
 {
     const QStringList files = filesIn(u"rtf"_s);
     ASSERT_FALSE(files.isEmpty()) << "no corpus under " << corpusDir().toStdString();
-    // A document that holds nothing but a picture in binary data has no text to give.
-    const QStringList pictureOnly = { u"pict-png-bin.rtf"_s };
+    // A document that holds nothing but a picture has no text to give.
+    const QStringList pictureOnly = { u"pict-png-bin.rtf"_s, u"pict-png-hex.rtf"_s };
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         const Recorder target = parseFile(path);

@@ -63,9 +63,8 @@ TEST(RtfParser, WritesTextAndCharacters)
         { "x\\cell y\\row z\\page", u"xyz"_s }, // no breaks for these
         { "{\\*\\generator Word;}y", u"y"_s },
         { "{\\info{\\title T}{\\author A}}y", u"y"_s },
-        { "{\\header H}{\\footerl F}{\\field{\\*\\fldinst X}{\\fldrslt R}}y", u"y"_s },
+        { "{\\header H}{\\footerl F}y", u"y"_s },
         { "{\\wmetafile8 0100ff}y", u"y"_s },
-        { "{\\pict\\pngblip 89ab}", u"89ab"_s }, // only the listed picture kinds are skipped
         { "\\bin3 {}}x", u"x"_s },
         { "\\bin-2 ab", u"ab"_s },
         { "\\unknownword12 x\\B y", u"xy"_s },
@@ -113,6 +112,13 @@ TEST(RtfParser, GivesTheTextAReaderSees)
     } cases[] = {
         { "{\\rtf1{\\*\\generator x;}Hi}X", u"Hi"_s, "richedit-surrogate-pair.rtf", u"Iñtërnâtiônàlizætiøn"_s,
             QString(QChar(0)) },
+        { "See {\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt github}} now", u"See github now"_s,
+            "credits-textedit-cocoartf2578-links.rtf", u"Developed by Charlie Stigler, Steve Lambert, and you?"_s,
+            u"HYPERLINK"_s },
+        { "{\\field{\\fldinst PAGE}{\\fldrslt 7}}", u"7"_s, "credits-textedit-cocoartf1038-links.rtf", u"Dag Ågren"_s,
+            u"http"_s },
+        { "{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}{\\nonshppict{\\pict\\wmetafile8 01}}x", u"x"_s,
+            "pict-png-hex.rtf", QString(), u"89504e47"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);

@@ -432,17 +432,23 @@ void RtfParser::writeUnicode(qint32 code)
 
 void RtfParser::skipUnicodeSubstitutes()
 {
-    // Substitutes written as control words or escapes are read and dropped; a plain character that
-    // follows is text of its own.
+    // The characters after a Unicode escape stand in for it where Unicode is not read: as many as the
+    // last "uc" says, an escaped byte or a control word counting as one. Line breaks are no characters,
+    // and a brace ends the substitutes early, as they never leave their group.
     RtfByteStream &in = input();
     QByteArray word;
     qint32 param = 0;
-    for (qint32 i = 0; i < top().unicodeskip && !in.atEnd(); ++i) {
-        if (in.readByte() != '\\') {
+    qint32 left = top().unicodeskip;
+    while (left > 0 && !in.atEnd()) {
+        const char c = in.readByte();
+        if (c == '{' || c == '}') {
             in.unread();
             return;
         }
-        RtfParseCommand(in, word, param);
+        if (c == '\\')
+            RtfParseCommand(in, word, param);
+        if (c != '\r' && c != '\n')
+            --left;
     }
 }
 

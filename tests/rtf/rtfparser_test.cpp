@@ -81,8 +81,10 @@ TEST(RtfParser, WritesTextAndCharacters)
         { "{\\fonttbl{\\f0\\fcharset77 M;}}\\ansi\\f0\\'e9", u"È"_s }, // the font's charset switches
         // Unicode escapes and their substitutes.
         { "\\u8212\\'d1", u"—"_s },
-        { "\\u8212?", u"—?"_s },
-        { "\\u8212 x", u"—x"_s },
+        { "\\u8212?", u"—"_s },
+        { "\\u8212 x", u"—"_s },
+        { "\\u8212\\endash x", u"—x"_s }, // a control word is one substitute
+        { "{\\uc3\\u8212 a}b", u"—b"_s }, // substitutes end with their group
         { "\\uc0\\u8804\\u8805 ", u"≤≥"_s },
         { "\\uc2\\u12354\\'82\\'a0x", u"あx"_s },
         { "{\\uc0\\u8804}\\u8805\\'3fx", u"≤≥x"_s }, // the skip count ends with its group
@@ -91,7 +93,7 @@ TEST(RtfParser, WritesTextAndCharacters)
         { "\\u-10179\\'3f x", u"\uFFFD x"_s },
         { "\\u-10179\\'3f", u"\uFFFD"_s },
         { "\\u-9047\\'3f", u"\uFFFD"_s },
-        { "\\u1114112\\'3f\\u-40000?", u"\uFFFD\uFFFD?"_s },
+        { "\\u1114112\\'3f\\u-40000?", u"\uFFFD\uFFFD"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -119,6 +121,9 @@ TEST(RtfParser, GivesTheTextAReaderSees)
             u"http"_s },
         { "{\\pict\\pngblip 89504e47}{\\*\\shppict{\\pict 00}}{\\nonshppict{\\pict\\wmetafile8 01}}x", u"x"_s,
             "pict-png-hex.rtf", QString(), u"89504e47"_s },
+        { "\\uc1 Ma\\u382?vydo", u"Mažvydo"_s, "pict-jpeg-unicode.rtf", u"M. Mažvydo g. 49A"_s, u"ž?"_s },
+        { "\\uc2 \\u12458\r\n\\'83\\'49", u"オ"_s, "wordmac-japanese-cr-only.rtf", u"オープンソース"_s, u"É"_s },
+        { "\\u-10179?\\u-9047?", u"\U0001F4A9"_s, "richedit-surrogate-pair.rtf", u"\u2603\U0001F4A9\r"_s, u"?"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTime>
 
@@ -286,7 +287,7 @@ void RtfParser::DoCommand(const QByteArray &word, qint32 param)
     if (known != controlWords().constEnd()) {
         if (isFormatting(known->action))
             format(top(), known->action, word, param, m_fonttable.get(), m_colortable.get());
-        else
+        else if (!m_replayingStyle)
             readContent(known->action, known->character, word, param);
     }
     if (m_currenttarget)
@@ -499,6 +500,9 @@ void RtfParser::ApplyStyle(qint32 styleNumber)
             break;
         found = m_styleIndex.constFind(entry.sbasedon);
     }
+    // A style stands for formatting only: the escapes of its name, or a destination word in it, would
+    // otherwise write text or read the document from wherever the style is used.
+    const QScopedValueRollback replaying(m_replayingStyle, true);
     for (auto entry = chain.crbegin(); entry != chain.crend(); ++entry)
         entry->Apply(*this);
 }

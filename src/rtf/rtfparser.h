@@ -75,6 +75,7 @@ private:
     // Stack size inside the group that holds the "rtf" word; 0 until it is read.
     qsizetype m_documentDepth = 0;
     bool m_ended = false;
+    bool m_replayingStyle = false;
     QList<RtfStylesheet> m_stylesheets;
     QHash<qint32, qsizetype> m_styleIndex; // style number -> its first entry
     std::unique_ptr<RtfColor> m_colortable;

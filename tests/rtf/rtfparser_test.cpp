@@ -108,7 +108,7 @@ TEST(RtfParser, GivesTheTextAReaderSees)
     const struct {
         const char *rtf;
         QString text;
-        const char *document;
+        const char *document; // or nullptr when no real document shows the case
         QString documentShows;
         QString documentNeverShows;
     } cases[] = {
@@ -124,10 +124,14 @@ TEST(RtfParser, GivesTheTextAReaderSees)
         { "\\uc1 Ma\\u382?vydo", u"Mažvydo"_s, "pict-jpeg-unicode.rtf", u"M. Mažvydo g. 49A"_s, u"ž?"_s },
         { "\\uc2 \\u12458\r\n\\'83\\'49", u"オ"_s, "wordmac-japanese-cr-only.rtf", u"オープンソース"_s, u"É"_s },
         { "\\u-10179?\\u-9047?", u"\U0001F4A9"_s, "richedit-surrogate-pair.rtf", u"\u2603\U0001F4A9\r"_s, u"?"_s },
+        { "{\\stylesheet{\\s1\\b Nag\\'b3\\'f3wek 1;}{\\s2\\u322?\\par\\field x;}}\\s1 Title\\s2 !", u"Title!"_s,
+            nullptr, {}, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);
         EXPECT_EQ(parsedText(c.rtf), c.text);
+        if (!c.document)
+            continue;
         const QString document = documentText(c.document);
         EXPECT_TRUE(document.contains(c.documentShows)) << c.document;
         EXPECT_FALSE(document.contains(c.documentNeverShows)) << c.document;

@@ -51,6 +51,8 @@ enum class RtfAction : int {
     Time,
     Break,
     Tab,
+    CellEnd,
+    RowEnd,
     Character,
     Symbol,
     Hex,
@@ -118,6 +120,8 @@ const QHash<QByteArray, Known> &controlWords()
         add({ "chtime" }, RtfAction::Time);
         add({ "par", "line", "\r", "\n", "\x03" }, RtfAction::Break);
         add({ "tab" }, RtfAction::Tab);
+        add({ "cell", "nestcell" }, RtfAction::CellEnd);
+        add({ "row", "nestrow" }, RtfAction::RowEnd);
         add({ "emdash" }, RtfAction::Character, u'\x2014');
         add({ "endash" }, RtfAction::Character, u'\x2013');
         add({ "bullet" }, RtfAction::Character, u'\x2022');
@@ -343,6 +347,13 @@ void RtfParser::readContent(RtfAction action, char16_t character, const QByteArr
     case RtfAction::Tab:
         Write(u" "_s);
         break;
+    case RtfAction::CellEnd:
+        ++m_endedCells;
+        break;
+    case RtfAction::RowEnd:
+        m_endedCells = 0;
+        Write(u"\r"_s);
+        break;
     case RtfAction::Character:
         Write(QString(QChar(character)));
         break;
@@ -510,8 +521,11 @@ void RtfParser::ApplyStyle(qint32 styleNumber)
 void RtfParser::Write(const QString &text)
 {
     flushSurrogate();
+    // Cells are kept apart by a tab before the next cell's text, so that a row ends without one.
+    const QString separators(m_endedCells, u'\t');
+    m_endedCells = 0;
     if (m_currenttarget)
-        m_currenttarget->Write(text);
+        m_currenttarget->Write(separators + text);
 }
 
 void RtfParser::Test()

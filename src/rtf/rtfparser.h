@@ -76,6 +76,7 @@ private:
     qsizetype m_documentDepth = 0;
     bool m_ended = false;
     bool m_replayingStyle = false;
+    qsizetype m_endedCells = 0; // cells ended since the last text
     QList<RtfStylesheet> m_stylesheets;
     QHash<qint32, qsizetype> m_styleIndex; // style number -> its first entry
     std::unique_ptr<RtfColor> m_colortable;

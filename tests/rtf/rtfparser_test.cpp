@@ -60,7 +60,7 @@ TEST(RtfParser, WritesTextAndCharacters)
         { "a\r\nb\x03"
           "c",
             u"abc"_s },
-        { "x\\cell y\\row z\\page", u"xyz"_s }, // no breaks for these
+        { "x\\sect y\\page z\\column", u"xyz"_s }, // no breaks for these
         { "{\\*\\generator Word;}y", u"y"_s },
         { "{\\info{\\title T}{\\author A}}y", u"y"_s },
         { "{\\header H}{\\footerl F}y", u"y"_s },
@@ -126,6 +126,8 @@ TEST(RtfParser, GivesTheTextAReaderSees)
         { "\\u-10179?\\u-9047?", u"\U0001F4A9"_s, "richedit-surrogate-pair.rtf", u"\u2603\U0001F4A9\r"_s, u"?"_s },
         { "{\\stylesheet{\\s1\\b Nag\\'b3\\'f3wek 1;}{\\s2\\u322?\\par\\field x;}}\\s1 Title\\s2 !", u"Title!"_s,
             nullptr, {}, {} },
+        { "\\intbl One\\cell Two\\cell\\row \\cell\\cell Three\\cell\\row", u"One\tTwo\r\t\tThree\r"_s,
+            "textedit-pages-table.rtf", u"A1\tB1\tC1\r"_s, u"A1B1"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);

@@ -16,13 +16,16 @@ const char *converterName(qint32 encoding)
 {
     static const QHash<qint32, const char *> names = {
         { RtfState::MacRoman, "macintosh" },
+        // ICU has no Mac Japanese: its two-byte characters are those of Shift_JIS.
+        { RtfState::MacJapanese, "Shift_JIS" },
         { RtfState::DosPortuguese, "ibm-860" },
         { RtfState::DosHebrew, "ibm-862" },
         { RtfState::DosCanadianFrench, "ibm-863" },
         { RtfState::DosArabic, "ibm-864" },
         { RtfState::DosNordic, "ibm-865" },
         { RtfState::DosRussian, "ibm-866" },
-        { RtfState::DosThai, "ibm-874" },
+        // The Thai code page as Windows writes it, with the punctuation IBM's leaves out.
+        { RtfState::DosThai, "windows-874" },
         { RtfState::DosJapanese, "windows-932" },
         { RtfState::DosSimplifiedChinese, "windows-936" },
         { RtfState::DosKorean, "windows-949" },
@@ -147,8 +150,28 @@ void RtfState::SetEncoding(const QByteArray &selector, qint32 value)
         { 1257, Windows1257 },
         { 1258, Windows1258 },
         { 1361, WindowsKoreanJohab },
+        { 10001, MacJapanese },
     };
-    static const QHash<qint32, qint32> charsets = { { 0, Windows1252 }, { 77, MacRoman }, { 136, Big5 } };
+    // A font's character set names the code page of its text; the ones left out (symbol and OEM fonts)
+    // keep the encoding in force.
+    static const QHash<qint32, qint32> charsets = {
+        { 0, Windows1252 },
+        { 77, MacRoman },
+        { 78, MacJapanese },
+        { 128, DosJapanese },
+        { 129, DosKorean },
+        { 134, DosSimplifiedChinese },
+        { 136, Big5 },
+        { 161, Windows1253 },
+        { 162, Windows1254 },
+        { 163, Windows1258 },
+        { 177, Windows1255 },
+        { 178, Windows1256 },
+        { 186, Windows1257 },
+        { 204, Windows1251 },
+        { 222, DosThai },
+        { 238, Windows1250 },
+    };
 
     if (sameWord(selector, "mac"))
         encoding = MacRoman;

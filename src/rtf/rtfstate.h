@@ -10,6 +10,7 @@ public:
     // The platform's numbers for the text encodings a document can name.
     enum Encoding : qint32 {
         MacRoman = 0,
+        MacJapanese = 1,
         DosPortuguese = 1045,
         DosHebrew = 1047,
         DosCanadianFrench = 1048,

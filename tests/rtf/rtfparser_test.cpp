@@ -128,6 +128,10 @@ TEST(RtfParser, GivesTheTextAReaderSees)
             nullptr, {}, {} },
         { "\\intbl One\\cell Two\\cell\\row \\cell\\cell Three\\cell\\row", u"One\tTwo\r\t\tThree\r"_s,
             "textedit-pages-table.rtf", u"A1\tB1\tC1\r"_s, u"A1B1"_s },
+        { "\\ansi\\ansicpg874\\'a1\\'80{\\fonttbl{\\f1\\fcharset222 Thonburi;}}\\f1\\'e0", u"ก€เ"_s,
+            "textedit-thai-fcharset222.rtf", u"เ"_s, u"à"_s },
+        { "\\mac\\ansicpg10001\\'83\\'49{\\fonttbl{\\f1\\fcharset78 Osaka;}}\\ansi\\f1\\'82\\'a0", u"オあ"_s,
+            "textedit-2003-mac-japanese.rtf", u"SuperCollider 3 シンセサーバー構造"_s, u"É"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -360,6 +364,6 @@ TEST(RtfState, DecodesCodePointsAndBytes)
     EXPECT_EQ(state.Decode(0x80), u"€"_s);
     state.SetEncoding("fcharset", 136);
     EXPECT_EQ(state.encoding, RtfState::Big5);
-    state.SetEncoding("fcharset", 204);
+    state.SetEncoding("fcharset", 2); // a symbol font keeps the encoding
     EXPECT_EQ(state.encoding, RtfState::Big5);
 }

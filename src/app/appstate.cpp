@@ -60,7 +60,7 @@ void AppState::CheckLinks()
     m_settingsLoaded = !m_prefs->error;
     Additions::xPrefs = m_prefs.get();
 
-    DBasePath(m_prefs->root->child(u"Database"_s)->GetString(u"Location"_s));
+    DBasePath(m_prefs->root->dictionary(u"Database"_s)->GetString(u"Location"_s));
 
     if (!m_database->connect())
         Additions::Alert(u"Database connection error."_s);
@@ -86,5 +86,5 @@ void AppState::DBasePath(const QString &storedLocation)
     if (!QFileInfo::exists(file))
         Additions::Maybe = m_database->createFile();
     NoPrefs = true;
-    m_prefs->root->child(u"Database"_s)->SetString(u"Location"_s, QFileInfo(file).absoluteFilePath());
+    m_prefs->root->dictionary(u"Database"_s)->SetString(u"Location"_s, QFileInfo(file).absoluteFilePath());
 }

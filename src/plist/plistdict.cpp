@@ -261,6 +261,15 @@ plistDict *plistDict::child(const QString &name)
     return addContainer(name, false);
 }
 
+plistDict *plistDict::dictionary(const QString &name)
+{
+    const Entry *entry = find(name);
+    const bool isDictionary = entry && entry->node && !entry->node->isArray;
+    if (entry && !isDictionary)
+        Remove(name);
+    return child(name);
+}
+
 plistDict *plistDict::index(int i) const
 {
     const Entry *entry = find(QString::number(i));

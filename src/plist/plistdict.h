@@ -37,6 +37,9 @@ public:
     QString GetType(const QString &key) const;
     QStringList keys() const;
     plistDict *child(const QString &name);
+    // The child dictionary under name, made when missing. An entry of another kind under the name
+    // counts as missing and gives way to it: what the system keeps there needs a dictionary.
+    plistDict *dictionary(const QString &name);
     plistDict *index(int i) const;
     void AddChild(const QString &name);
     bool AddArray(const QString &name);

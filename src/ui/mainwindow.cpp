@@ -224,7 +224,7 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_refresh([this] { DebriefList(); })
     , m_intake([this](const QString &address, const QString &table) { Download(address, table); })
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
-    , m_shownColumns(BookmarkColumns::load(prefs.root->child(u"Windows"_s)))
+    , m_shownColumns(BookmarkColumns::load(prefs.root->dictionary(u"Windows"_s)))
 {
     connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
@@ -901,7 +901,7 @@ void Main::editCommand(int command)
 QString Main::supportAddress() const
 {
     plistDict *root = m_prefs.root.get();
-    if (root && root->Exists(u"Support"_s)) {
+    if (root && root->GetType(u"Support"_s) == u"dict"_s) {
         const QString address = root->child(u"Support"_s)->GetString(u"Mail"_s);
         if (!address.isEmpty())
             return address;
@@ -935,14 +935,14 @@ void Main::restoreFrame()
 {
     // The main window keeps its own size, without the frame.
     WindowFrame frame(this, WindowFrame::Size::Inner);
-    m_prefs.root->child(u"Windows"_s)->GetWindow(u"Main"_s, frame);
+    m_prefs.root->dictionary(u"Windows"_s)->GetWindow(u"Main"_s, frame);
     keepOnScreen(this);
 }
 
 void Main::storeFrame()
 {
     const WindowFrame frame(this, WindowFrame::Size::Inner);
-    m_prefs.root->child(u"Windows"_s)->SetWindow(u"Main"_s, frame);
+    m_prefs.root->dictionary(u"Windows"_s)->SetWindow(u"Main"_s, frame);
 }
 
 // --- Bookmark intake ---------------------------------------------------------------------------
@@ -1069,7 +1069,7 @@ void Main::showFirstUse()
 void Main::setShownColumns(const QList<bool> &shown)
 {
     m_shownColumns = shown;
-    BookmarkColumns::store(m_prefs.root->child(u"Windows"_s), shown);
+    BookmarkColumns::store(m_prefs.root->dictionary(u"Windows"_s), shown);
     applyColumns();
     DebriefList();
 }

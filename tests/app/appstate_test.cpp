@@ -16,14 +16,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString settingsWithLocation(const QString &location)
+// A settings file whose root holds the given entries (lines indented by one tab).
+QString settingsWith(const QString &entries)
 {
     return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n<dict>\n\t<key>Database</key>\n\t<dict>\n\t\t<key>Location</key>\n"
-           "\t\t<string>"_s
-        + location + u"</string>\n\t</dict>\n</dict>\n</plist>\n"_s;
+           "<plist version=\"1.0\">\n<dict>\n"_s
+        + entries + u"</dict>\n</plist>\n"_s;
+}
+
+QString settingsWithLocation(const QString &location)
+{
+    return settingsWith(u"\t<key>Database</key>\n\t<dict>\n\t\t<key>Location</key>\n\t\t<string>"_s + location
+        + u"</string>\n\t</dict>\n"_s);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -134,6 +140,31 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"StoredLocationIsAFolder", Stored::Folder, true, false, false,
                   {u"Error"_s, u"Database connection error."_s}}),
     [](const testing::TestParamInfo<StartCase> &info) { return info.param.name; });
+
+TEST(AppState, ADatabaseKeyHoldingAPlainValueCountsAsMissing)
+{
+    const char *values[] = { "<string>/home/me/Bookmarks.rsd</string>", "<array>\n\t\t<string>x</string>\n\t</array>",
+        "<integer>7</integer>" };
+    for (const char *value : values) {
+        SCOPED_TRACE(value);
+        TempHome home;
+        MessageSink sink;
+        writeFile(home.settingsFile(), settingsWith(u"\t<key>Database</key>\n\t"_s + QLatin1String(value) + u'\n').toUtf8());
+        AppState state;
+        state.CheckLinks();
+        EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
+        EXPECT_TRUE(state.NoPrefs);
+        EXPECT_EQ(state.database().file(), home.defaultDatabase());
+        EXPECT_TRUE(state.database().isConnected());
+
+        // What is saved reads back with the location in its place.
+        state.prefs().Save();
+        plist saved(home.settingsFile());
+        EXPECT_FALSE(saved.error) << qPrintable(saved.errorMessage);
+        EXPECT_EQ(saved.root->GetType(u"Database"_s), u"dict"_s);
+        EXPECT_EQ(saved.root->child(u"Database"_s)->GetString(u"Location"_s), home.defaultDatabase());
+    }
+}
 
 TEST(AppState, SurvivesSettingsThatAreNoPropertyList)
 {

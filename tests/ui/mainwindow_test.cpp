@@ -630,6 +630,10 @@ TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)
     ASSERT_NE(copyright, labels.end());
     QTest::mouseClick(*copyright, Qt::LeftButton);
     EXPECT_EQ(m_opened, QList<QUrl> { QUrl(u"mailto:support@pellux.example"_s) });
+
+    // A "Support" entry that is no dictionary holds no address.
+    m_state.prefs().root->SetString(u"Support"_s, u"someone@example.org"_s);
+    EXPECT_EQ(window.supportAddress(), u"support@pellux.example"_s);
 }
 
 TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)
@@ -656,6 +660,30 @@ TEST_F(MainWindowTest, CommandWClosesSavesTheFrameAndFadesOut)
     Main next(reread, db());
     EXPECT_EQ(next.size(), QSize(700, 520));
     EXPECT_EQ(next.windowTitle(), u"Pellux Pro"_s);
+}
+
+TEST_F(MainWindowTest, AWindowsKeyHoldingAPlainValueCountsAsMissing)
+{
+    plistDict &root = *m_state.prefs().root;
+    for (const bool array : { false, true }) {
+        SCOPED_TRACE(array ? "array" : "string");
+        root.Remove(u"Windows"_s);
+        if (array)
+            root.AddArray(u"Windows"_s);
+        else
+            root.SetString(u"Windows"_s, u"left"_s);
+        Main &window = open();
+        window.resize(640, 480);
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 3000));
+
+        plist saved(m_home.settingsFile());
+        EXPECT_FALSE(saved.error) << qPrintable(saved.errorMessage);
+        ASSERT_EQ(saved.root->GetType(u"Windows"_s), u"dict"_s);
+        plistDict *pos = saved.root->child(u"Windows"_s)->child(u"Main"_s)->child(u"WindowPos"_s);
+        EXPECT_EQ(pos->GetInteger(u"width"_s), 640);
+    }
+    EXPECT_TRUE(m_sink.messages().isEmpty()) << qPrintable(m_sink.messages().join(u'\n'));
 }
 
 TEST_F(MainWindowTest, BackgroundClickTakesTheFocusFromTheLists)

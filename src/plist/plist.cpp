@@ -159,6 +159,11 @@ void plist::Load(const QString &file, const QString &fallback)
         return;
     }
     root->Load(&reader, u"root"_s, false, nullptr, this, true);
+    if (!reader.refusal().isEmpty()) {
+        error = true;
+        errorMessage = reader.refusal();
+        root = std::make_unique<plistDict>();
+    }
 }
 
 QByteArray plist::documentText() const

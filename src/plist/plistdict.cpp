@@ -28,6 +28,7 @@ const QString typeDict = u"dict"_s;
 const QString typeArray = u"array"_s;
 
 // Deeper nesting than any real property list; it keeps a hostile file from exhausting the stack.
+// A file nested deeper is refused whole: read up to the bound, it would be saved cut off.
 constexpr int maxDepth = 512;
 
 bool same(const QString &a, const QString &b)
@@ -772,7 +773,7 @@ void plistDict::Load(
     if (!read || !stream)
         return;
     if (depth() > maxDepth) {
-        stream->stop();
+        stream->refuse(u"Not a plist file: nested deeper than %1 levels"_s.arg(maxDepth));
         return;
     }
     const QString endTag = isArray ? u"</array>"_s : u"</dict>"_s;

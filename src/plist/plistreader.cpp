@@ -105,8 +105,9 @@ void plistReader::putBack(const QString &text)
     m_hasRest = true;
 }
 
-void plistReader::stop()
+void plistReader::refuse(const QString &reason)
 {
+    m_refusal = reason;
     m_stopped = true;
     m_hasRest = false;
     m_rest.clear();

@@ -22,8 +22,9 @@ public:
     QString restOfLine();
     // Makes text the rest of the current line again.
     void putBack(const QString &text);
-    // Ends the reading: every later call finds the end.
-    void stop();
+    // Refuses the file: every later call finds the end, and refusal() tells why.
+    void refuse(const QString &reason);
+    QString refusal() const { return m_refusal; }
 
 private:
     bool fill();
@@ -32,6 +33,7 @@ private:
     QStringDecoder m_decoder;
     bool m_started = false;
     bool m_stopped = false;
+    QString m_refusal;
     QString m_buffer;
     qsizetype m_pos = 0;
     QString m_rest;

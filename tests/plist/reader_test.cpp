@@ -164,17 +164,29 @@ TEST(PlistReader, FallbackIsReadWhenTheFileIsMissing)
     EXPECT_EQ(doc.savePath, target);
 }
 
-TEST(PlistReader, DeepNestingStopsReadingWithoutACrash)
+TEST(PlistReader, NestingDeeperThanTheBoundIsRefused)
 {
-    QByteArray text = header;
-    for (int i = 0; i < 5000; ++i)
-        text += "<key>k</key>\n<dict>\n";
-    TextFile file(text);
-    plist doc(file.path);
-    EXPECT_FALSE(doc.error);
-    int depth = 0;
-    for (plistDict *node = doc.root.get(); node->Exists(u"k"_s); node = node->child(u"k"_s))
-        ++depth;
-    EXPECT_GT(depth, 100);
-    EXPECT_LT(depth, 5000);
+    // 512 levels below the root are read; one more refuses the whole file, however it goes on.
+    for (const int levels : { 512, 513, 5000 }) {
+        SCOPED_TRACE(levels);
+        QByteArray text = header;
+        for (int i = 0; i < levels; ++i)
+            text += "<key>k</key>\n<dict>\n";
+        text += "<key>end</key>\n<true/>\n";
+        for (int i = 0; i < levels; ++i)
+            text += "</dict>\n";
+        TextFile file(text + "</dict>\n</plist>\n");
+        plist doc(file.path);
+        if (levels <= 512) {
+            EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+            int depth = 0;
+            for (plistDict *node = doc.root.get(); node->Exists(u"k"_s); node = node->child(u"k"_s))
+                ++depth;
+            EXPECT_EQ(depth, levels);
+        } else {
+            EXPECT_TRUE(doc.error);
+            EXPECT_EQ(doc.errorMessage, u"Not a plist file: nested deeper than 512 levels"_s);
+            EXPECT_EQ(doc.root->count(), 0);
+        }
+    }
 }

@@ -37,14 +37,16 @@ public:
     // True once the default database location had to be set up: the welcome dialog is due.
     bool NoPrefs = false;
 
-    // False when the settings file exists but could not be read as a property list. Saving over it
-    // would throw away whatever the user keeps there, so the settings are then not written back.
+    // False when the settings file could not be read, nor moved aside for fresh settings. Saving
+    // over it would throw away whatever the user keeps there, so the settings are then not written back.
     bool settingsLoaded() const { return m_settingsLoaded; }
 
     static QString settingsFile();
     static QString defaultDatabaseFile();
 
 private:
+    void replaceUnreadableSettings(const QString &settings);
+
     std::unique_ptr<plist> m_prefs;
     std::unique_ptr<Database> m_database;
     bool m_settingsLoaded = false;

@@ -5,6 +5,7 @@
 #include "support/messagesink.h"
 #include "support/temphome.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -166,23 +167,81 @@ TEST(AppState, ADatabaseKeyHoldingAPlainValueCountsAsMissing)
     }
 }
 
-TEST(AppState, SurvivesSettingsThatAreNoPropertyList)
+namespace {
+
+// The files beside the settings file that keep an unreadable one.
+QStringList keptSettings(const TempHome &home)
 {
-    const QByteArray cases[] = {
-        "this is not a property list\n\x01\x02\x03",
-        QByteArray("bplist00\xd1\x01\x02\x51", 12), // a binary list cut off in the middle
-        QByteArray(),
+    return QDir(home.configDir()).entryList({ u"Pellux.plist.unreadable-*"_s }, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray nestedSettings(int depth)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "<key>k</key>\n<dict>\n";
+    return text;
+}
+
+} // namespace
+
+TEST(AppState, UnreadableSettingsAreKeptAsideAndStartedAfresh)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        { "not a property list", "this is not a property list\n\x01\x02\x03" },
+        { "empty", QByteArray() },
+        { "cut-off binary", QByteArray("bplist00\xd1\x01\x02\x51", 12) },
+        { "root written as <dict/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict/>\n</plist>\n" },
+        { "nested too deep", nestedSettings(600) },
     };
-    for (const QByteArray &bytes : cases) {
-        SCOPED_TRACE(bytes.toHex().toStdString());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         TempHome home;
         MessageSink sink;
-        writeFile(home.settingsFile(), bytes);
+        writeFile(home.settingsFile(), c.bytes);
         AppState state;
         state.CheckLinks();
+
+        const QStringList kept = keptSettings(home);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptFile = home.configDir() + u'/' + kept.first();
+        EXPECT_EQ(readFile(keptFile), c.bytes);
+        EXPECT_TRUE(kept.first().startsWith(u"Pellux.plist.unreadable-"_s + QDate::currentDate().toString(Qt::ISODate)));
+        ASSERT_EQ(sink.messages().size(), 1);
+        EXPECT_TRUE(sink.messages().first().contains(keptFile)) << qPrintable(sink.messages().first());
+        EXPECT_FALSE(QFileInfo::exists(home.settingsFile() + u" temp"_s));
+
+        // Fresh settings: written, used and saved as on a first run.
+        EXPECT_EQ(readFile(home.settingsFile()), Additions::Defaults().toUtf8());
+        EXPECT_TRUE(state.settingsLoaded());
         EXPECT_TRUE(state.NoPrefs);
         EXPECT_TRUE(state.database().isConnected());
-        EXPECT_EQ(readFile(home.settingsFile()), bytes);
-        EXPECT_FALSE(state.settingsLoaded());
+        state.prefs().Save();
+
+        // The next start finds everything in order and says nothing.
+        sink.clear();
+        AppState next;
+        next.CheckLinks();
+        EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
+        EXPECT_FALSE(next.NoPrefs);
+        EXPECT_EQ(next.database().file(), home.defaultDatabase());
+        EXPECT_EQ(keptSettings(home), kept);
     }
+}
+
+TEST(AppState, AKeptSettingsFileIsNeverOverwritten)
+{
+    TempHome home;
+    MessageSink sink;
+    const QString earlier = home.settingsFile() + u".unreadable-"_s + QDate::currentDate().toString(Qt::ISODate);
+    writeFile(earlier, "kept earlier today");
+    writeFile(home.settingsFile(), "second damaged file");
+    AppState state;
+    state.CheckLinks();
+    EXPECT_EQ(readFile(earlier), QByteArray("kept earlier today"));
+    EXPECT_EQ(readFile(earlier + u"-2"_s), QByteArray("second damaged file"));
+    EXPECT_EQ(keptSettings(home).size(), 2);
 }

@@ -353,6 +353,24 @@ class CliEndToEnd(unittest.TestCase):
         trusted = self.cli("add", "--category", "Secure", address, home=home, SSL_CERT_FILE=self.certificate)
         self.assertEqual(trusted.stdout.split("\t")[1].strip(), EXPECTED_TITLES["cafe"])
 
+    def test_unreadable_settings_are_kept_aside_with_one_line_on_standard_error(self):
+        home = self.fresh_home()
+        config = os.path.join(home, ".config")
+        os.makedirs(config)
+        settings = os.path.join(config, "Pellux.plist")
+        with open(settings, "wb") as f:
+            f.write(b"Database=/home/me/Bookmarks.rsd\n")
+        first = self.cli("categories", home=home)
+        kept = [name for name in os.listdir(config) if name.startswith("Pellux.plist.unreadable-")]
+        self.assertEqual(len(kept), 1)
+        with open(os.path.join(config, kept[0]), "rb") as f:
+            self.assertEqual(f.read(), b"Database=/home/me/Bookmarks.rsd\n")
+        self.assertEqual(len(first.stderr.splitlines()), 1, first.stderr)
+        self.assertIn(os.path.join(config, kept[0]), first.stderr)
+        with open(settings, "rb") as f:
+            self.assertIsInstance(plistlib.load(f), dict)
+        self.assertEqual(self.cli("categories", home=home).stderr, "")
+
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)
         self.assertEqual(self.cli("frobnicate", check=False).returncode, 2)

@@ -59,16 +59,6 @@ struct Session {
     {
         categories.DebriefCatz();
     }
-
-    // The table of a category as the user names it (case ignored, as the engine does); empty
-    // when there is none.
-    QString table(const QString &name) const
-    {
-        for (const QString &table : categories.names())
-            if (table.compare(name, Qt::CaseInsensitive) == 0)
-                return table;
-        return {};
-    }
 };
 
 struct Command {
@@ -166,12 +156,12 @@ int newCategoryCommand(Session &session, const QCommandLineParser &parser)
 int dropCategoryCommand(Session &session, const QCommandLineParser &parser)
 {
     const QString name = parser.positionalArguments().first();
-    const QString table = session.table(name);
+    const QString table = session.categories.tableOf(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
     session.categories.select(int(session.categories.names().indexOf(table)));
     session.categories.dropSelected();
-    if (!session.table(name).isEmpty())
+    if (!session.categories.tableOf(name).isEmpty())
         return fail(u"the category \"%1\" could not be dropped"_s.arg(name));
     return Success;
 }
@@ -182,7 +172,7 @@ QString targetCategory(Session &session, const QString &name, QString *alert)
 {
     if (name.isEmpty())
         return session.categories.GetCategory(alert);
-    const QString existing = session.table(name);
+    const QString existing = session.categories.tableOf(name);
     return existing.isEmpty() ? session.categories.Initialize(name, alert) : existing;
 }
 
@@ -332,7 +322,7 @@ QString recordLine(const BookmarkDetails &record)
 int listCommand(Session &session, const QCommandLineParser &parser)
 {
     const QString name = parser.positionalArguments().first();
-    const QString table = session.table(name);
+    const QString table = session.categories.tableOf(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
     for (const BookmarkDetails &record : session.bookmarks.records(table))
@@ -370,7 +360,7 @@ int backupCommand(Session &session, const QCommandLineParser &parser)
 int iconCommand(Session &session, const QCommandLineParser &parser)
 {
     const QStringList arguments = parser.positionalArguments();
-    const QString table = session.table(arguments[0]);
+    const QString table = session.categories.tableOf(arguments[0]);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(arguments[0]));
     const MaskedPicture icon = session.bookmarks.storedIcon(table, arguments[1]);
@@ -385,7 +375,7 @@ int deleteCommand(Session &session, const QCommandLineParser &parser)
 {
     QStringList handles = parser.positionalArguments();
     const QString name = handles.takeFirst();
-    const QString table = session.table(name);
+    const QString table = session.categories.tableOf(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
     for (const QString &handle : handles)

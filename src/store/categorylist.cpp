@@ -86,6 +86,17 @@ QString CategoryList::Initialize(const QString &category, QString *alert)
     return table;
 }
 
+QString CategoryList::tableOf(const QString &category) const
+{
+    for (const QString &name : { category, tableName(category) }) {
+        for (const QString &table : m_names) {
+            if (table.compare(name, Qt::CaseInsensitive) == 0)
+                return table;
+        }
+    }
+    return {};
+}
+
 void CategoryList::DebriefCatz()
 {
     const int remembered = m_selected;

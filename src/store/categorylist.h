@@ -30,6 +30,10 @@ public:
     // selected), or a new "Untitled" category when there is none.
     QString GetCategory(QString *alert = nullptr);
 
+    // The table of a category as the user names it: the table itself, or the table the name turns
+    // into by tableName(); letter case ignored, as the engine ignores it. Empty when there is none.
+    QString tableOf(const QString &category) const;
+
     const QStringList &names() const { return m_names; }
     int count() const { return int(m_names.size()); }
     int selected() const { return m_selected; }

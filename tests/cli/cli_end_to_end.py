@@ -353,6 +353,18 @@ class CliEndToEnd(unittest.TestCase):
         trusted = self.cli("add", "--category", "Secure", address, home=home, SSL_CERT_FILE=self.certificate)
         self.assertEqual(trusted.stdout.split("\t")[1].strip(), EXPECTED_TITLES["cafe"])
 
+    def test_a_category_is_found_by_the_name_it_was_made_with(self):
+        home = self.fresh_home()
+        self.assertEqual(self.cli("new-category", "My Links", home=home).stdout, "MyLinks\n")
+        address = f"http://127.0.0.1:{self.ports['plain']}/"
+        for name in ("My Links", "MyLinks", "my links"):
+            with self.subTest(name=name):
+                self.cli("add", "--category", name, address, home=home)
+                self.assertEqual(self.cli("categories", home=home).stdout, "MyLinks\n")
+        self.assertEqual(len(self.cli("list", "My Links", home=home).stdout.splitlines()), 3)
+        self.cli("drop-category", "My Links", home=home)
+        self.assertEqual(self.cli("categories", home=home).stdout, "")
+
     def test_unreadable_settings_are_kept_aside_with_one_line_on_standard_error(self):
         home = self.fresh_home()
         config = os.path.join(home, ".config")

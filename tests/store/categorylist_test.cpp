@@ -93,6 +93,30 @@ TEST(CategoryList, TableNameRule)
     }
 }
 
+TEST(CategoryList, ANameTheUserTypesFindsItsTable)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    CategoryList list(temp.db);
+    EXPECT_TRUE(makeCategories(list, { u"My Links"_s, u"Rock And Roll"_s }).isEmpty());
+    const struct {
+        QString name;
+        QString table;
+    } cases[] = {
+        { u"My Links"_s, u"MyLinks"_s },
+        { u"MyLinks"_s, u"MyLinks"_s },
+        { u"my links"_s, u"MyLinks"_s },
+        { u"rock and roll"_s, u"RockRoll"_s },
+        { u"Rock Roll"_s, u"RockRoll"_s },
+        { u"My Link"_s, QString() },
+        { u"  "_s, QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(list.tableOf(c.name), c.table);
+    }
+}
+
 TEST(CategoryList, UnusualNamesBecomeExactlyTheirTableOrFailWithAMessage)
 {
     TempDatabase temp;

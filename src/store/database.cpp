@@ -88,6 +88,21 @@ bool convertsText(const QString &declaredType)
         || type.contains(u"BLOB"));
 }
 
+// Whether the engine might read a text as a number: its numeric literals are made of these
+// characters alone, blanks around them aside. Unlike a conversion this knows no range: the engine
+// reads "1e400" as a number too, an infinite one.
+bool mightReadAsNumber(const QString &text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (!c.isSpace() && c != u'+' && c != u'-' && c != u'.' && c != u'e' && c != u'E')
+            return false;
+    }
+    return digit;
+}
+
 // A value as it can be stored unchanged: a text that such a column would turn into a number is
 // stored as its UTF-8 bytes instead, which the column keeps as they are and which read back as
 // the same text. Anything that only might read as a number goes the same way; that costs nothing.
@@ -96,9 +111,7 @@ QVariant storable(const QVariant &value, bool numericColumn)
     if (!numericColumn || value.typeId() != QMetaType::QString)
         return value;
     const QString text = value.toString();
-    bool number = false;
-    text.trimmed().toDouble(&number);
-    return number ? QVariant(text.toUtf8()) : value;
+    return mightReadAsNumber(text) ? QVariant(text.toUtf8()) : value;
 }
 
 } // namespace

@@ -195,7 +195,9 @@ TEST(Database, AnyValueReadsBackUnchangedInAnyColumn)
     for (int i = 0; i < int(std::size(types)); ++i)
         definitions << u"c%1 %2"_s.arg(i).arg(types[i]);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (%1)"_s.arg(definitions.join(u','))));
-    const QString texts[] = { u"007"_s, u" 42"_s, u"1.50"_s, u"3.0e+5"_s, u"-0"_s, u"1984"_s, u"False"_s, u"Title"_s };
+    // Numbers beyond a double's range too: the engine would make them infinite or 0.
+    const QString texts[] = { u"007"_s, u" 42"_s, u"1.50"_s, u"3.0e+5"_s, u"-0"_s, u"1984"_s, u"False"_s, u"Title"_s,
+        u"1e400"_s, u"1e-400"_s, u"9e999999999999"_s, u"-.5E+999 "_s, u"123456789012345678901234567890"_s };
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         QVariantMap row;

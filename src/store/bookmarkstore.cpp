@@ -135,6 +135,11 @@ bool BookmarkStore::SaveMark(
     return updateRow(table, handle, { { u"fTitle"_s, title }, { u"fAddress"_s, address }, { u"fNote"_s, note } });
 }
 
+QString BookmarkStore::errorMessage() const
+{
+    return m_db.errorMessage();
+}
+
 int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
 {
     if (!m_db.transaction())

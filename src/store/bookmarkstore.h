@@ -68,6 +68,8 @@ public:
     // Writes title, address and note, nothing else. False when the row is gone.
     bool SaveMark(
         const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);
+    // Why the last change failed, read right after it: the engine's message, or that the row is gone.
+    QString errorMessage() const;
     // Deletes one row for each handle (all or none); returns how many were deleted.
     int DeleteMark(const QString &table, const QStringList &handles);
 

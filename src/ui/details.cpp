@@ -375,6 +375,7 @@ void Details::PushButton1_Action()
     }
     if (windowTitle().compare(EditTitle, Qt::CaseInsensitive) != 0)
         return;
-    m_main.SaveMark(m_title->text(), address, fieldText(m_note));
-    accept();
+    // A bookmark that could not be written keeps its window, so the edits are not lost.
+    if (m_main.SaveMark(m_title->text(), address, fieldText(m_note)))
+        accept();
 }

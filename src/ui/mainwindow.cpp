@@ -765,12 +765,15 @@ void Main::EditMark()
 
 // The details window stays open while the main window's selection may move on (to another row, or
 // another category): what it saves goes to the bookmark it shows, never to the one selected now.
-void Main::SaveMark(const QString &title, const QString &address, const QString &note)
+bool Main::SaveMark(const QString &title, const QString &address, const QString &note)
 {
     if (m_edited.handle.isEmpty())
-        return;
-    m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
+        return true;
+    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
     DebriefList();
+    if (!saved)
+        Additions::Alert(m_bookmarks.errorMessage());
+    return saved;
 }
 
 void Main::DeleteMark()

@@ -72,8 +72,9 @@ public:
     // loop is served by a single rebuild at the end of that turn.
     void DebriefList();
     void EditMark();
-    // Writes the details window's fields into the selected bookmark of the selected category.
-    void SaveMark(const QString &title, const QString &address, const QString &note);
+    // Writes the details window's fields into the bookmark it shows. False when the row could not
+    // be written (gone meanwhile, or the engine failed); the user has then been told why.
+    bool SaveMark(const QString &title, const QString &address, const QString &note);
     void DeleteMark();
     void ToolRelay(int button);
 

@@ -1,6 +1,7 @@
 #include "openmain.h"
 
 #include "app/additions.h"
+#include "store/database.h"
 #include "ui/details.h"
 #include "ui/linklabel.h"
 #include "ui/resources.h"
@@ -189,6 +190,40 @@ TEST_F(DetailsTest, SaveNeedsAnAddressAndEditMode)
     EXPECT_EQ(saved.note, u"first line\rsecond"_s);
     settle();
     EXPECT_EQ(column(m_window->bookmarkList()), QStringList({ u"Changed"_s }));
+}
+
+TEST_F(DetailsTest, SaveThatCannotWriteTellsTheUserAndKeepsTheEdits)
+{
+    // Meanwhile the bookmark went, or its whole category, through another window or program.
+    const struct {
+        const char *name;
+        QString statement;
+        QString message;
+    } cases[] = {
+        { "bookmark deleted", u"DELETE FROM \"Sites\""_s, u"The record no longer exists."_s },
+        { "category dropped", u"DROP TABLE \"Sites\""_s, u"no such table: Sites"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        addCategory(u"Sites"_s, { u"a"_s });
+        open();
+        Details &details = editRow(0);
+        QPointer<Details> window = &details;
+        details.BMTitle()->setText(u"Edited title"_s);
+        details.BMNote()->setPlainText(u"Edited note"_s);
+        ASSERT_TRUE(db().execute(c.statement));
+        m_sink.clear();
+
+        details.findChild<QPushButton *>(u"PushButton1"_s)->click();
+        QTest::qWait(1);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(details.isVisible());
+        EXPECT_EQ(m_sink.messages(), QStringList({ c.message }));
+        EXPECT_EQ(details.BMTitle()->text(), u"Edited title"_s);
+        EXPECT_EQ(details.BMNote()->toPlainText(), u"Edited note"_s);
+        details.reject();
+        db().execute(u"DROP TABLE IF EXISTS \"Sites\""_s);
+    }
 }
 
 TEST_F(DetailsTest, SearchResultsShowAndSaveTheBookmarkOfTheirOwnCategory)

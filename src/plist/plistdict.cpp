@@ -69,6 +69,25 @@ QString colorText(const QColor &value)
         .toUpper();
 }
 
+// XML 1.0 has no form at all, not even a character reference, for the control characters below a
+// space other than tab, line feed and carriage return: a file holding one is refused by other
+// readers. Each is written as the noncharacter U+FDD0 plus its code instead, which every reader
+// takes and no real text holds. A noncharacter of that range that is in the text itself is
+// written after the mark U+FDD9 (the place of the tab, which needs none), so every text reads back.
+constexpr char16_t standInBase = 0xFDD0;
+constexpr char16_t standInLast = 0xFDEF;
+constexpr char16_t literalMark = standInBase + u'\t';
+
+bool hasNoXmlForm(char16_t c)
+{
+    return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+}
+
+bool isStandIn(char16_t c)
+{
+    return c >= standInBase && c <= standInLast;
+}
+
 // The number a text starts with; text that starts with no number counts as 0.
 double toNumber(const QString &text)
 {
@@ -123,7 +142,7 @@ bool decodeEntity(const QString &text, qsizetype pos, QString &out, qsizetype &l
     if (digits.isEmpty() || digits.at(0) == u'+' || digits.at(0) == u'-')
         return false;
     const uint code = digits.toUInt(&ok, hex ? 16 : 10);
-    // "&#0;" is what the writer makes of a NUL, so it reads back as one.
+    // "&#0;" is what earlier writers made of a NUL, so it reads back as one.
     if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return false;
     const char32_t c32 = code;
@@ -404,8 +423,9 @@ QString plistDict::MakeTwo(int number)
     return number < 10 ? u"0"_s + QString::number(number) : QString::number(number);
 }
 
-// Escapes what XML needs escaped in text, and writes control characters as character references
-// because a line break or tab in a value would not survive a line reader or an XML parser.
+// Escapes what XML needs escaped in text. Tab, line feed and carriage return become character
+// references, because in a value they would not survive a line reader or an XML parser; the other
+// control characters become their stand-ins.
 QString plistDict::BracketsToCode(const QString &text)
 {
     QString out;
@@ -422,27 +442,39 @@ QString plistDict::BracketsToCode(const QString &text)
             out += u"&gt;"_s;
             break;
         default:
-            if (c.unicode() < 0x20)
-                out += u"&#"_s + QString::number(c.unicode()) + u';';
-            else
+            if (hasNoXmlForm(c.unicode())) {
+                out += QChar(char16_t(standInBase + c.unicode()));
+            } else if (isStandIn(c.unicode())) {
+                out += QChar(literalMark);
                 out += c;
+            } else if (c.unicode() < 0x20) {
+                out += u"&#"_s + QString::number(c.unicode()) + u';';
+            } else {
+                out += c;
+            }
         }
     }
     return out;
 }
 
-// Decodes the predefined XML entities and character references in one pass; an "&" that starts
-// neither stays as it stands.
+// Decodes the predefined XML entities, character references and the stand-ins of control
+// characters in one pass; an "&" that starts no entity stays as it stands.
 QString plistDict::CodeToBrackets(const QString &text)
 {
-    if (!text.contains(u'&'))
+    if (!text.contains(u'&')
+        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isStandIn(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype pos = 0; pos < text.size(); ++pos) {
+        const char16_t c = text.at(pos).unicode();
         qsizetype length = 0;
-        if (text.at(pos) == u'&' && decodeEntity(text, pos, out, length))
+        if (c == u'&' && decodeEntity(text, pos, out, length))
             pos += length - 1;
+        else if (c == literalMark && pos + 1 < text.size())
+            out += text.at(++pos);
+        else if (isStandIn(c) && hasNoXmlForm(char16_t(c - standInBase)))
+            out += QChar(char16_t(c - standInBase));
         else
             out += text.at(pos);
     }

@@ -128,6 +128,45 @@ TEST(PlistWriter, ControlCharactersOfADamagedFileSurviveASave)
     EXPECT_EQ(fileBytes(path), once);
 }
 
+TEST(PlistWriter, ControlCharactersAreWrittenSoThatEveryReaderTakesTheFile)
+{
+    // XML 1.0 has no form for these; tab, line feed and carriage return it has (their round trip
+    // is the random trees' test).
+    const QString texts[] = {
+        u"a"_s + QChar(0) + u"\tb"_s,
+        u"\x01\x08\x0B\x0C\x0E\x1F"_s,
+        // Noncharacters of the range the writer uses, as a text may hold them itself.
+        QString(QChar(0xFDD0)) + QChar(0xFDD9) + QChar(0xFDEF) + QChar(1) + QChar(0xFDD9),
+    };
+    MessageSink sink;
+    QTemporaryDir dir;
+    const QString binary = dir.filePath(u"binary.plist"_s);
+    ASSERT_TRUE(QFile::copy(corpusDir(u"plist"_s) + u"/ddplist-test1-binary.bplist.plist"_s, binary));
+    QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString &path : { dir.filePath(u"text.plist"_s), binary }) {
+        SCOPED_TRACE(path.toStdString());
+        plist doc(path);
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            doc.root->SetString(u"k%1"_s.arg(i), texts[i]);
+            doc.root->SetString(u"key"_s + texts[i], u"v%1"_s.arg(i));
+        }
+        doc.Save(true);
+        EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+        EXPECT_TRUE(plistlibTree(path).has_value());
+        if (!doc.isBinary) {
+            EXPECT_TRUE(fileBytes(path).contains("a\xEF\xB7\x90&#9;b")); // a NUL stands as U+FDD0
+        }
+
+        plist read(path);
+        for (int i = 0; i < int(std::size(texts)); ++i) {
+            EXPECT_EQ(read.root->GetString(u"k%1"_s.arg(i)), texts[i]);
+            EXPECT_EQ(read.root->GetString(u"key"_s + texts[i]), u"v%1"_s.arg(i));
+        }
+        read.Cleanup();
+    }
+    EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
+}
+
 TEST(PlistWriter, DumpShowsSearchMarks)
 {
     QTemporaryDir dir;

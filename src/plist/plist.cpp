@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -74,6 +75,17 @@ QByteArray xmlToBinary(const QByteArray &xml)
 bool opensRoot(const QString &line)
 {
     return line.compare(u"<dict>"_s, Qt::CaseInsensitive) == 0;
+}
+
+// A file is always written as UTF-8, whatever it was read as (UTF-16, say), so an XML declaration
+// that names another encoding must name UTF-8 instead: other readers go by the declaration.
+QString declaringUtf8(const QString &line)
+{
+    static const QRegularExpression encoding(u"^<\\?xml\\s.*\\bencoding\\s*=\\s*([\"'])([^\"']*)\\1"_s);
+    const QRegularExpressionMatch match = encoding.match(line);
+    if (!match.hasMatch() || match.captured(2).compare(u"UTF-8"_s, Qt::CaseInsensitive) == 0)
+        return line;
+    return QString(line).replace(match.capturedStart(2), match.capturedLength(2), u"UTF-8"_s);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &bytes)
@@ -171,7 +183,7 @@ QByteArray plist::documentText() const
     QByteArray bytes;
     QTextStream out(&bytes);
     for (const QString &line : headers)
-        out << line << '\n';
+        out << declaringUtf8(line) << '\n';
     root->Write(out, 1);
     out << "</dict>\n</plist>\n";
     out.flush();

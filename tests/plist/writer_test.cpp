@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,29 @@ TEST(PlistWriter, ControlCharactersAreWrittenSoThatEveryReaderTakesTheFile)
         read.Cleanup();
     }
     EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
+}
+
+TEST(PlistWriter, AFileReadAsUtf16IsSavedUnderADeclarationThatMatchesItsBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"wide.plist"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        file.write(utf16.encode(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                "\t<key>Name</key>\n\t<string>Zürich €</string>\n</dict>\n</plist>\n"_s));
+    }
+    plist doc(path);
+    ASSERT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+    doc.root->SetString(u"Added"_s, u"Genève"_s);
+    doc.Save();
+    EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+    EXPECT_TRUE(fileBytes(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"));
+    EXPECT_TRUE(plistlibTree(path).has_value());
+    plist again(path);
+    EXPECT_EQ(again.root->GetString(u"Name"_s), u"Zürich €"_s);
+    EXPECT_EQ(again.root->GetString(u"Added"_s), u"Genève"_s);
 }
 
 TEST(PlistWriter, DumpShowsSearchMarks)

@@ -88,6 +88,14 @@ bool isStandIn(char16_t c)
     return c >= standInBase && c <= standInLast;
 }
 
+// The index an array key names: its decimal text, without sign or leading zeros; -1 for any other.
+int indexNamed(const QString &key)
+{
+    bool ok = false;
+    const int index = key.toInt(&ok);
+    return ok && index >= 0 && QString::number(index) == key ? index : -1;
+}
+
 // The number a text starts with; text that starts with no number counts as 0.
 double toNumber(const QString &text)
 {
@@ -177,8 +185,7 @@ void plistDict::put(const QString &key, const QString &type, const QString &valu
         entry->hasValue = true;
         return;
     }
-    m_lookup.insert(fold(key), qsizetype(m_entries.size()));
-    m_entries.push_back({ key, type, value, true });
+    insertEntry({ key, type, value, true });
 }
 
 // A container entry and its child node, which stay together until the entry is removed.
@@ -189,10 +196,40 @@ plistDict *plistDict::putContainer(const QString &key, bool array)
     node->isArray = array;
     node->parent = this;
     node->rootClass = rootClass;
-    m_lookup.insert(fold(key), qsizetype(m_entries.size()));
-    m_entries.push_back({ key, array ? typeArray : typeDict, {}, false, node.get() });
+    insertEntry({ key, array ? typeArray : typeDict, {}, false, node.get() });
     m_children.push_back(std::move(node));
     return m_children.back().get();
+}
+
+// A new entry goes last; in an array it goes before the elements of higher index, so that the
+// elements are written and walked in index order whichever was set first.
+void plistDict::insertEntry(Entry entry)
+{
+    auto at = m_entries.end();
+    if (const int index = isArray ? indexNamed(entry.key) : -1; index >= 0) {
+        while (at != m_entries.begin() && indexNamed(std::prev(at)->key) > index)
+            --at;
+    }
+    if (at == m_entries.end()) {
+        m_lookup.insert(fold(entry.key), qsizetype(m_entries.size()));
+        m_entries.push_back(std::move(entry));
+        return;
+    }
+    m_entries.insert(at, std::move(entry));
+    reindex();
+}
+
+// The index of a new element: the count, as elements are numbered from 0. An array with a gap
+// below its last element (one set under a higher index) may have that index taken; then the one
+// after the last, so that an append never replaces an element.
+int plistDict::nextIndex() const
+{
+    if (!Exists(QString::number(count())))
+        return count();
+    int last = -1;
+    for (const Entry &entry : m_entries)
+        last = std::max(last, indexNamed(entry.key));
+    return last + 1;
 }
 
 void plistDict::reindex()
@@ -706,7 +743,7 @@ bool plistDict::appendScalar(const QString &type, const QString &value)
 {
     if (!CheckArray())
         return false;
-    indexOf = count();
+    indexOf = nextIndex();
     put(QString::number(indexOf), type, value);
     return true;
 }
@@ -715,7 +752,7 @@ plistDict *plistDict::appendContainer(bool array)
 {
     if (!CheckArray())
         return nullptr;
-    indexOf = count();
+    indexOf = nextIndex();
     const QString key = QString::number(indexOf);
     return putContainer(key, array);
 }

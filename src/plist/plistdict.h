@@ -161,6 +161,8 @@ private:
     void removeChild(const QString &key);
     void replaceRead(const QString &key, const QString &type, const QString &value);
     plistDict *replaceReadContainer(const QString &key, bool array);
+    void insertEntry(Entry entry);
+    int nextIndex() const;
     void reindex();
     bool isContainerType(const QString &key) const;
     double numberOf(const QString &key, const QString &setterType, double defaultValue, bool *ok);

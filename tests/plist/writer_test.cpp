@@ -191,6 +191,33 @@ TEST(PlistWriter, AFileReadAsUtf16IsSavedUnderADeclarationThatMatchesItsBytes)
     EXPECT_EQ(again.root->GetString(u"Added"_s), u"Genève"_s);
 }
 
+TEST(PlistWriter, ArraysAreWrittenInIndexOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"arrays.plist"_s);
+    plist doc(path);
+    doc.root->AddArray(u"set"_s);
+    plistDict &set = *doc.root->child(u"set"_s);
+    set.SetString(u"3"_s, u"three"_s);
+    set.AppendString(u"one"_s);
+    set.SetString(u"0"_s, u"zero"_s);
+    set.SetString(u"2"_s, u"two"_s);
+    EXPECT_EQ(set.keys(), QStringList({ u"0"_s, u"1"_s, u"2"_s, u"3"_s }));
+    // An append never takes the place of an element that is there.
+    doc.root->AddArray(u"gap"_s);
+    plistDict &gap = *doc.root->child(u"gap"_s);
+    gap.SetString(u"2"_s, u"kept"_s);
+    gap.AppendString(u"first"_s);
+    gap.AppendString(u"last"_s);
+    doc.Save();
+    EXPECT_EQ(fileText(path),
+        standardHead
+            + u"\t<key>set</key>\n\t<array>\n\t\t<string>zero</string>\n\t\t<string>one</string>\n"
+              "\t\t<string>two</string>\n\t\t<string>three</string>\n\t</array>\n"
+              "\t<key>gap</key>\n\t<array>\n\t\t<string>first</string>\n\t\t<string>kept</string>\n"
+              "\t\t<string>last</string>\n\t</array>\n</dict>\n</plist>\n"_s);
+}
+
 TEST(PlistWriter, DumpShowsSearchMarks)
 {
     QTemporaryDir dir;

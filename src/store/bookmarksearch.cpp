@@ -121,9 +121,9 @@ QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64>
     hits.reserve(rowids.size());
     const QString quoted = Database::quoted(table);
     QStringList columns;
-    for (const auto *name : { "fTitle", "fAddress", "fNote", "fKeywords", "fDescription", "fHandle", "fDomain",
-             "fProcessed", "fCustomIcon" })
-        columns << quoted + u'.' + Database::quoted(QString::fromLatin1(name));
+    for (const QString &name : QStringList { u"fTitle"_s, u"fAddress"_s, u"fNote"_s, u"fKeywords"_s, u"fDescription"_s,
+             u"fHandle"_s, u"fDomain"_s, u"fProcessed"_s, u"fCustomIcon"_s } + BookmarkStore::LifeColumns)
+        columns << quoted + u'.' + Database::quoted(name);
     QSqlQuery query(QSqlDatabase::database(m_db.connectionName(), false));
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT %1 FROM %2 WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY rowid"_s.arg(
@@ -136,10 +136,16 @@ QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64>
         const DatabaseField field(query.value(column));
         return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
     };
+    const auto life = [&query] {
+        std::array<DatabaseField, BookmarkStore::LifeColumnCount> fields;
+        for (int i = 0; i < BookmarkStore::LifeColumnCount; ++i)
+            fields[i] = DatabaseField(query.value(9 + i));
+        return BookmarkStore::lifeOf(fields);
+    };
     while (query.next()) {
         hits.append({ table,
             { true, textOf(query.value(0)), textOf(query.value(1)), textOf(query.value(2)), textOf(query.value(3)),
-                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8) } });
+                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), life() } });
     }
     return hits;
 }

@@ -10,6 +10,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QString BookmarkStore::PlaceholderTitle = u"Retrieving title..."_s;
+const QStringList BookmarkStore::LifeColumns { u"fCreated"_s, u"fAccessed"_s, u"fVisists"_s, u"fColor"_s,
+    u"fModified"_s, u"fUpdate"_s, u"fLocked"_s };
 
 namespace {
 
@@ -35,16 +37,58 @@ std::optional<bool> flagOf(const DatabaseField &field)
     return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
 }
 
-BookmarkDetails detailsOf(const RecordSet &row)
+// Times are kept as whole seconds since 1970 (UTC); an empty or unreadable field is "never".
+QDateTime timeOf(const DatabaseField &field)
+{
+    const qint64 seconds = field.integerValue();
+    return field.isNull() || seconds <= 0 ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+QVariant storedTime(const QDateTime &when)
+{
+    return when.isValid() ? QVariant(when.toSecsSinceEpoch()) : QVariant();
+}
+
+// Where the life columns stand in a record set.
+QList<int> lifePositions(const RecordSet &rows)
+{
+    QList<int> positions;
+    for (const QString &column : BookmarkStore::LifeColumns)
+        positions << rows.fieldIndex(column);
+    return positions;
+}
+
+// fUpdate is a "Boolen" column: false (0) once the page answered, the reason text once it failed.
+QString deadReasonOf(const DatabaseField &field)
+{
+    const QString text = field.stringValue();
+    return text == u"0"_s || text.compare(u"false"_s, Qt::CaseInsensitive) == 0 ? QString() : text;
+}
+
+BookmarkLife lifeAt(const RecordSet &row, const QList<int> &positions)
+{
+    std::array<DatabaseField, BookmarkStore::LifeColumnCount> fields;
+    for (int i = 0; i < BookmarkStore::LifeColumnCount; ++i)
+        fields[i] = row.field(positions.at(i));
+    return BookmarkStore::lifeOf(fields);
+}
+
+BookmarkDetails detailsOf(const RecordSet &row, const QList<int> &life)
 {
     return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
         row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
         row.field(u"fDescription"_s).stringValue(), row.field(Handle).stringValue(),
         row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
-        flagOf(row.field(u"fCustomIcon"_s)) };
+        flagOf(row.field(u"fCustomIcon"_s)), lifeAt(row, life) };
 }
 
 } // namespace
+
+BookmarkLife BookmarkStore::lifeOf(std::span<const DatabaseField, LifeColumnCount> fields)
+{
+    return { timeOf(fields[0]), timeOf(fields[1]), int(std::clamp<qint64>(fields[2].integerValue(), 0, INT_MAX)),
+        fields[3].integerValue() == 1, timeOf(fields[4]), deadReasonOf(fields[5]), fields[6].booleanValue() };
+}
 
 BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
     : m_db(db)
@@ -71,12 +115,14 @@ MaskedPicture BookmarkStore::icon(const QByteArray &iconPng, const QByteArray &m
 
 QList<BookmarkRow> BookmarkStore::list(const QString &table)
 {
-    RecordSet rows
-        = m_db.selectAll(table, { u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s });
+    RecordSet rows = m_db.selectAll(
+        table, QStringList { u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s } + LifeColumns);
+    const QList<int> life = lifePositions(rows);
     QList<BookmarkRow> result;
     result.reserve(rows.recordCount());
     for (; !rows.atEnd(); rows.next()) {
-        BookmarkRow row { rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {} };
+        BookmarkRow row { rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {},
+            lifeAt(rows, life) };
         row.icon = rows.field(3).booleanValue() ? icon(rows.field(4).pictureValue(), rows.field(5).pictureValue())
                                                 : m_genericIcon;
         result << std::move(row);
@@ -102,14 +148,16 @@ QHash<QString, MaskedPicture> BookmarkStore::listIcons(const QString &table, con
 BookmarkDetails BookmarkStore::details(const QString &table, const QString &handle)
 {
     const RecordSet row = m_db.selectWhere(table, Handle, handle);
-    return row.atEnd() ? BookmarkDetails() : detailsOf(row);
+    return row.atEnd() ? BookmarkDetails() : detailsOf(row, lifePositions(row));
 }
 
 QList<BookmarkDetails> BookmarkStore::records(const QString &table)
 {
     QList<BookmarkDetails> result;
-    for (RecordSet rows = m_db.selectAll(table); !rows.atEnd(); rows.next())
-        result << detailsOf(rows);
+    RecordSet rows = m_db.selectAll(table);
+    const QList<int> life = lifePositions(rows);
+    for (; !rows.atEnd(); rows.next())
+        result << detailsOf(rows, life);
     return result;
 }
 
@@ -162,7 +210,7 @@ bool BookmarkStore::insertPlaceholder(
     const QString &table, const QString &handle, const QString &address, const QString &note)
 {
     QVariantMap values { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
-        { u"fTitle"_s, PlaceholderTitle } };
+        { u"fTitle"_s, PlaceholderTitle }, { u"fCreated"_s, storedTime(QDateTime::currentDateTimeUtc()) } };
     if (!note.isEmpty())
         values.insert(u"fNote"_s, note);
     return m_db.insertRecord(table, values);
@@ -181,6 +229,39 @@ bool BookmarkStore::storeIcon(
     return updateRow(table, handle,
         { { u"fProcessed"_s, true }, { u"fCustomIcon"_s, customIcon }, { u"fFavicon"_s, iconPng },
             { u"fFavimask"_s, maskPng } });
+}
+
+bool BookmarkStore::setFavourite(const QString &table, const QStringList &handles, bool favourite)
+{
+    if (!m_db.transaction())
+        return false;
+    for (const QString &handle : handles) {
+        if (!updateRow(table, handle, { { u"fColor"_s, favourite ? 1 : 0 } })) {
+            m_db.rollback();
+            return false;
+        }
+    }
+    return m_db.commit();
+}
+
+bool BookmarkStore::setTitleLocked(const QString &table, const QString &handle, bool locked)
+{
+    return updateRow(table, handle, { { u"fLocked"_s, locked } });
+}
+
+bool BookmarkStore::recordVisit(const QString &table, const QString &handle, const QDateTime &when)
+{
+    const RecordSet row = m_db.selectWhere(table, Handle, handle);
+    if (row.atEnd())
+        return updateRow(table, handle, { { u"fAccessed"_s, storedTime(when) } }); // says why it failed
+    const int visits = int(std::clamp<qint64>(row.field(u"fVisists"_s).integerValue(), 0, INT_MAX - 1)) + 1;
+    return updateRow(table, handle, { { u"fVisists"_s, visits }, { u"fAccessed"_s, storedTime(when) } });
+}
+
+bool BookmarkStore::recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason)
+{
+    return updateRow(table, handle,
+        { { u"fModified"_s, storedTime(when) }, { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } });
 }
 
 QStringList BookmarkStore::keywordList(const QString &keywords)

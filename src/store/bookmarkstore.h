@@ -2,15 +2,30 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
+#include "store/database.h"
 #include "store/maskedpicture.h"
 
-class Database;
+// What a bookmark's use and upkeep add to it: its history, its health and the user's marks. A row
+// that no fetch, visit or mark has touched reads as never opened, not checked, and unmarked.
+struct BookmarkLife {
+    QDateTime created;        // fCreated: when it was queued; invalid when not known
+    QDateTime accessed;       // fAccessed: last opened; invalid when never
+    int visits = 0;           // fVisists
+    bool favourite = false;   // fColor 1
+    QDateTime checked;        // fModified: when its page was last fetched; invalid when never
+    QString deadReason;       // fUpdate: why the last fetch failed; empty when it answered or never ran
+    bool titleLocked = false; // fLocked: the title was edited by hand, so fetches keep it
+
+    bool dead() const { return !deadReason.isEmpty(); }
+};
 
 // One row of the bookmark list: what the list shows, and the handle that ties it to its record.
 struct BookmarkRow {
@@ -18,6 +33,7 @@ struct BookmarkRow {
     QString domain;
     QString handle;
     MaskedPicture icon;
+    BookmarkLife life;
 };
 
 // The fields of one bookmark; all empty when the row is gone.
@@ -32,6 +48,7 @@ struct BookmarkDetails {
     QString domain;
     std::optional<bool> processed;  // empty while the column is NULL
     std::optional<bool> customIcon; // empty while the column is NULL
+    BookmarkLife life;
 };
 
 // What a downloaded page gives a bookmark.
@@ -84,6 +101,14 @@ public:
     bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,
         bool customIcon);
 
+    // The marks and history of a bookmark. Each is false when the row is gone.
+    bool setFavourite(const QString &table, const QStringList &handles, bool favourite);
+    bool setTitleLocked(const QString &table, const QString &handle, bool locked);
+    // One more visit, opened at the given time.
+    bool recordVisit(const QString &table, const QString &handle, const QDateTime &when);
+    // A fetch of the bookmark's page ran at the given time; deadReason empty when the page answered.
+    bool recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason);
+
     // The keyword list of the details window: split at commas, or when there is none at
     // semicolons without the last field; each keyword trimmed.
     static QStringList keywordList(const QString &keywords);
@@ -91,6 +116,10 @@ public:
     static ToolAction ToolRelay(const QStringList &toolbarText, int button);
 
     static const QString PlaceholderTitle;
+    // The columns that hold a bookmark's life, in the order lifeOf reads them.
+    static constexpr int LifeColumnCount = 7;
+    static const QStringList LifeColumns;
+    static BookmarkLife lifeOf(std::span<const DatabaseField, LifeColumnCount> fields);
     // Bound on the decoded icons kept, in bytes of pictures and keys.
     static constexpr qsizetype IconCacheBytes = 64 * 1024 * 1024;
 

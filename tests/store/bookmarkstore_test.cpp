@@ -2,6 +2,8 @@
 #include "store/categorylist.h"
 #include "tempdatabase.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -256,4 +258,58 @@ TEST(BookmarkStore, UnconnectedDatabaseListsNothing)
     EXPECT_TRUE(store.list(u"Marks"_s).isEmpty());
     EXPECT_FALSE(store.insertPlaceholder(u"Marks"_s, u"1"_s, u"a"_s));
     EXPECT_FALSE(store.details(u"Marks"_s, u"1"_s).found);
+}
+
+TEST(BookmarkStore, UntouchedRowsReadAsNeverOpenedAndNotChecked)
+{
+    Fixture f;
+    // A row as an earlier version wrote it: the life columns all NULL.
+    ASSERT_TRUE(f.temp.db.insertRecord(u"Marks"_s, { { u"fHandle"_s, u"1"_s }, { u"fTitle"_s, u"Old"_s } }));
+    const BookmarkLife life = f.store.details(u"Marks"_s, u"1"_s).life;
+    EXPECT_FALSE(life.created.isValid());
+    EXPECT_FALSE(life.accessed.isValid());
+    EXPECT_FALSE(life.checked.isValid());
+    EXPECT_EQ(life.visits, 0);
+    EXPECT_FALSE(life.favourite);
+    EXPECT_FALSE(life.dead());
+    EXPECT_FALSE(life.titleLocked);
+}
+
+TEST(BookmarkStore, MarksAndHistoryReadBackInListDetailsAndRecords)
+{
+    Fixture f;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    f.add(u"1"_s);
+    f.add(u"2"_s);
+    const QDateTime opened = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    const QDateTime fetched = opened.addDays(3);
+    ASSERT_TRUE(f.store.setFavourite(u"Marks"_s, { u"1"_s, u"2"_s }, true));
+    ASSERT_TRUE(f.store.setFavourite(u"Marks"_s, { u"2"_s }, false));
+    ASSERT_TRUE(f.store.recordVisit(u"Marks"_s, u"1"_s, opened.addSecs(-60)));
+    ASSERT_TRUE(f.store.recordVisit(u"Marks"_s, u"1"_s, opened));
+    ASSERT_TRUE(f.store.recordCheck(u"Marks"_s, u"1"_s, fetched, u"Not found (404)"_s));
+    ASSERT_TRUE(f.store.recordCheck(u"Marks"_s, u"2"_s, fetched, {}));
+    ASSERT_TRUE(f.store.setTitleLocked(u"Marks"_s, u"1"_s, true));
+
+    const QList<BookmarkRow> rows = f.store.list(u"Marks"_s);
+    const QList<BookmarkDetails> records = f.store.records(u"Marks"_s);
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(records.size(), 2);
+    for (const BookmarkLife &first : { rows[0].life, records[0].life, f.store.details(u"Marks"_s, u"1"_s).life }) {
+        EXPECT_TRUE(first.favourite);
+        EXPECT_EQ(first.visits, 2);
+        EXPECT_EQ(first.accessed, opened);
+        EXPECT_EQ(first.checked, fetched);
+        EXPECT_EQ(first.deadReason, u"Not found (404)"_s);
+        EXPECT_TRUE(first.titleLocked);
+        EXPECT_GE(first.created, before);
+    }
+    const BookmarkLife second = rows[1].life;
+    EXPECT_FALSE(second.favourite);
+    EXPECT_EQ(second.checked, fetched);
+    EXPECT_FALSE(second.dead());
+    EXPECT_FALSE(second.titleLocked);
+
+    EXPECT_FALSE(f.store.recordVisit(u"Marks"_s, u"gone"_s, opened));
+    EXPECT_FALSE(f.store.recordCheck(u"Marks"_s, u"gone"_s, fetched, {}));
 }

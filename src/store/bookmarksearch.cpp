@@ -136,16 +136,11 @@ QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64>
         const DatabaseField field(query.value(column));
         return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
     };
-    const auto life = [&query] {
-        std::array<DatabaseField, BookmarkStore::LifeColumnCount> fields;
-        for (int i = 0; i < BookmarkStore::LifeColumnCount; ++i)
-            fields[i] = DatabaseField(query.value(9 + i));
-        return BookmarkStore::lifeOf(fields);
-    };
+    const std::function<DatabaseField(int)> field = [&query](int column) { return DatabaseField(query.value(column)); };
     while (query.next()) {
         hits.append({ table,
             { true, textOf(query.value(0)), textOf(query.value(1)), textOf(query.value(2)), textOf(query.value(3)),
-                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), life() } });
+                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), BookmarkStore::lifeOf(field, 9) } });
     }
     return hits;
 }

@@ -67,10 +67,7 @@ QString deadReasonOf(const DatabaseField &field)
 
 BookmarkLife lifeAt(const RecordSet &row, const QList<int> &positions)
 {
-    std::array<DatabaseField, BookmarkStore::LifeColumnCount> fields;
-    for (int i = 0; i < BookmarkStore::LifeColumnCount; ++i)
-        fields[i] = row.field(positions.at(i));
-    return BookmarkStore::lifeOf(fields);
+    return BookmarkStore::lifeOf([&](int i) { return row.field(positions.at(i)); });
 }
 
 BookmarkDetails detailsOf(const RecordSet &row, const QList<int> &life)
@@ -84,10 +81,11 @@ BookmarkDetails detailsOf(const RecordSet &row, const QList<int> &life)
 
 } // namespace
 
-BookmarkLife BookmarkStore::lifeOf(std::span<const DatabaseField, LifeColumnCount> fields)
+BookmarkLife BookmarkStore::lifeOf(const std::function<DatabaseField(int)> &field, int first)
 {
-    return { timeOf(fields[0]), timeOf(fields[1]), int(std::clamp<qint64>(fields[2].integerValue(), 0, INT_MAX)),
-        fields[3].integerValue() == 1, timeOf(fields[4]), deadReasonOf(fields[5]), fields[6].booleanValue() };
+    const auto at = [&](int i) { return field(first + i); };
+    return { timeOf(at(0)), timeOf(at(1)), int(std::clamp<qint64>(at(2).integerValue(), 0, INT_MAX)),
+        at(3).integerValue() == 1, timeOf(at(4)), deadReasonOf(at(5)), at(6).booleanValue() };
 }
 
 BookmarkStore::BookmarkStore(Database &db, MaskedPicture genericIcon)
@@ -115,18 +113,14 @@ MaskedPicture BookmarkStore::icon(const QByteArray &iconPng, const QByteArray &m
 
 QList<BookmarkRow> BookmarkStore::list(const QString &table)
 {
-    RecordSet rows = m_db.selectAll(
-        table, QStringList { u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s } + LifeColumns);
-    const QList<int> life = lifePositions(rows);
+    static const QStringList columns
+        = QStringList { u"fTitle"_s, u"fDomain"_s, Handle, u"fCustomIcon"_s, u"fFavicon"_s, u"fFavimask"_s } + LifeColumns;
     QList<BookmarkRow> result;
-    result.reserve(rows.recordCount());
-    for (; !rows.atEnd(); rows.next()) {
-        BookmarkRow row { rows.field(0).stringValue(), rows.field(1).stringValue(), rows.field(2).stringValue(), {},
-            lifeAt(rows, life) };
-        row.icon = rows.field(3).booleanValue() ? icon(rows.field(4).pictureValue(), rows.field(5).pictureValue())
-                                                : m_genericIcon;
-        result << std::move(row);
-    }
+    m_db.scan(table, columns, [&](const std::function<DatabaseField(int)> &field) {
+        result.append({ field(0).stringValue(), field(1).stringValue(), field(2).stringValue(),
+            field(3).booleanValue() ? icon(field(4).pictureValue(), field(5).pictureValue()) : m_genericIcon,
+            lifeOf(field, 6) });
+    });
     return result;
 }
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include <optional>
-#include <span>
+#include <functional>
 
 #include "store/database.h"
 #include "store/maskedpicture.h"
@@ -116,10 +116,9 @@ public:
     static ToolAction ToolRelay(const QStringList &toolbarText, int button);
 
     static const QString PlaceholderTitle;
-    // The columns that hold a bookmark's life, in the order lifeOf reads them.
-    static constexpr int LifeColumnCount = 7;
+    // The columns that hold a bookmark's life, in the order lifeOf reads them from position first on.
     static const QStringList LifeColumns;
-    static BookmarkLife lifeOf(std::span<const DatabaseField, LifeColumnCount> fields);
+    static BookmarkLife lifeOf(const std::function<DatabaseField(int)> &field, int first = 0);
     // Bound on the decoded icons kept, in bytes of pictures and keys.
     static constexpr qsizetype IconCacheBytes = 64 * 1024 * 1024;
 

@@ -504,6 +504,19 @@ RecordSet Database::select(const QString &table, QStringList columns, const QStr
     return result;
 }
 
+bool Database::scan(const QString &table, const QStringList &columns,
+    const std::function<void(const std::function<DatabaseField(int)> &field)> &visit)
+{
+    QSqlQuery *query = runStatement(u"SELECT %1 FROM %2"_s.arg(columnList(table, columns), quoted(table)), {});
+    if (!query)
+        return false;
+    const std::function<DatabaseField(int)> field = [query](int position) { return DatabaseField(query->value(position)); };
+    while (query->next())
+        visit(field);
+    query->finish();
+    return true;
+}
+
 RecordSet Database::tables()
 {
     return read(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s, {},

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 // One value read from a record: text, boolean and picture readings that never fail (NULL reads
 // as empty text, false, no bytes).
 class DatabaseField {
@@ -110,6 +112,11 @@ public:
     RecordSet query(const QString &sql, const QVariantList &values = {});
     // Every row of a table, with the given columns (all when none); the record set can change them.
     RecordSet selectAll(const QString &table, const QStringList &columns = {});
+    // Hands every row of a table to visit, with the given columns, without keeping the rows: the
+    // way through large tables. The field at a position is the column at that position. False
+    // (with errorMessage()) when the table could not be read.
+    bool scan(const QString &table, const QStringList &columns,
+        const std::function<void(const std::function<DatabaseField(int)> &field)> &visit);
     // The rows of a table whose column equals the value (bound); all columns; changeable.
     RecordSet selectWhere(const QString &table, const QString &column, const QVariant &value);
     // Inserts one row; columns not named stay NULL. Here and in RecordSet::update every value is

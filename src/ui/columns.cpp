@@ -1,6 +1,6 @@
 #include "ui/columns.h"
 
-#include "ui/bookmarkcolumns.h"
+#include "listing/bookmarkcolumns.h"
 #include "ui/drawing.h"
 #include "ui/quitter.h"
 #include "ui/sheet.h"

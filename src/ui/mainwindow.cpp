@@ -6,7 +6,7 @@
 #include "store/database.h"
 #include "ui/anchoredarea.h"
 #include "ui/bookmark.h"
-#include "ui/bookmarkcolumns.h"
+#include "listing/bookmarkcolumns.h"
 #include "ui/canvas.h"
 #include "ui/category.h"
 #include "ui/columns.h"

@@ -3,7 +3,7 @@
 #include "plist/plist.h"
 #include "support/loopbackserver.h"
 #include "ui/bookmark.h"
-#include "ui/bookmarkcolumns.h"
+#include "listing/bookmarkcolumns.h"
 #include "ui/category.h"
 #include "ui/columns.h"
 #include "ui/firstuse.h"

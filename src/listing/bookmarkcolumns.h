@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 struct BookmarkDetails;
 class plistDict;
@@ -12,7 +13,25 @@ class plistDict;
 // "Domain", is always shown; the title column stands before all of them.
 namespace BookmarkColumns {
 
-constexpr int Count = 15;
+// The columns, in the order of their captions.
+enum Column {
+    Domain,
+    Address,
+    Visits,
+    Description,
+    Keywords,
+    Notes,
+    ServerLocation,
+    Status,
+    Rating,
+    LastVisit,
+    DateCreated,
+    DateModified,
+    Category,
+    LastUpdate,
+    Username,
+    Count
+};
 
 // "Domain", "Address", "Visits", ... "Username", indexes 0 to 14.
 const QStringList &captions();
@@ -25,8 +44,15 @@ void store(plistDict *windows, const QList<bool> &shown);
 QList<int> shownIndexes(const QList<bool> &shown);
 // Whether a shown column needs more of a bookmark than the list's rows hold.
 bool needsRecords(const QList<bool> &shown);
-// The text of an optional column for a bookmark of a category. Columns of what Pellux does not
-// record (visits, dates, server, rating, user name) stay empty.
+// The text of an optional column for a bookmark of a category. Dates read in the user's locale,
+// short, and stay empty when the event never happened; "Status" is why the last fetch failed, "OK"
+// after one that answered, empty before the first. Columns of what Pellux does not record
+// (modification, server, rating, user name) stay empty.
 QString cellText(int column, const BookmarkDetails &bookmark, const QString &category);
+// What the list sorts an optional column by: the number for visits, the time for dates (never
+// before every time), the text for the rest.
+QVariant sortKey(int column, const BookmarkDetails &bookmark, const QString &category);
+// Orders two sort keys: numbers by value, texts case ignored.
+bool sortsBefore(const QVariant &left, const QVariant &right);
 
 } // namespace BookmarkColumns

@@ -1,14 +1,16 @@
-#include "ui/bookmarkcolumns.h"
+#include "listing/bookmarkcolumns.h"
 
 #include "plist/plistdict.h"
 #include "store/bookmarkstore.h"
+
+#include <QLocale>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace BookmarkColumns {
 namespace {
-
-    enum Column { Domain, Address, Visits, Description, Keywords, Notes, Category = 12 };
 
     const QString ColumnsKey = u"Columns"_s;
 
@@ -25,6 +27,23 @@ namespace {
             return nullptr;
         return windows->child(ColumnsKey);
     }
+
+    // The time a date column shows; invalid for the others.
+    QDateTime timeOf(int column, const BookmarkLife &life)
+    {
+        switch (column) {
+        case LastVisit:
+            return life.accessed;
+        case DateCreated:
+            return life.created;
+        case LastUpdate:
+            return life.checked;
+        default:
+            return {};
+        }
+    }
+
+    bool isDate(int column) { return column == LastVisit || column == DateCreated || column == LastUpdate; }
 
 } // namespace
 
@@ -93,9 +112,35 @@ QString cellText(int column, const BookmarkDetails &bookmark, const QString &cat
         return bookmark.note;
     case Category:
         return category;
+    case Visits:
+        return QString::number(bookmark.life.visits);
+    case Status:
+        if (bookmark.life.dead())
+            return bookmark.life.deadReason;
+        return bookmark.life.checked.isValid() ? u"OK"_s : QString();
     default:
-        return {};
+        break;
     }
+    const QDateTime when = timeOf(column, bookmark.life);
+    return when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : QString();
+}
+
+QVariant sortKey(int column, const BookmarkDetails &bookmark, const QString &category)
+{
+    if (column == Visits)
+        return qint64(bookmark.life.visits);
+    if (isDate(column)) {
+        const QDateTime when = timeOf(column, bookmark.life);
+        return when.isValid() ? when.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    }
+    return cellText(column, bookmark, category);
+}
+
+bool sortsBefore(const QVariant &left, const QVariant &right)
+{
+    if (left.typeId() == QMetaType::LongLong && right.typeId() == QMetaType::LongLong)
+        return left.toLongLong() < right.toLongLong();
+    return left.toString().compare(right.toString(), Qt::CaseInsensitive) < 0;
 }
 
 } // namespace BookmarkColumns

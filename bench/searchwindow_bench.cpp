@@ -9,7 +9,7 @@
 #include "ui/searchfield.h"
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -42,9 +42,9 @@ void type(benchmark::State &state, Main &window, const QString &text)
 {
     window.searchField()->setText(text);
     QCoreApplication::processEvents();
-    if (window.bookmarkList()->topLevelItemCount() == 0)
+    if (window.bookmarkList()->model()->rowCount() == 0)
         state.SkipWithError("the search listed nothing");
-    state.counters["hits"] = double(window.bookmarkList()->topLevelItemCount());
+    state.counters["hits"] = double(window.bookmarkList()->model()->rowCount());
 }
 
 void clear(Main &window)

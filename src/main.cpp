@@ -9,7 +9,7 @@ int main(int argc, char **argv)
 
     Main window(app.state().prefs(), app.state().database());
     window.setSavesSettings(app.state().settingsLoaded());
-    Settings::setLinks({
+    SettingsKeeper settings({
         [&window](const QString &title) { return window.Initialize(title); },
         [&window](const ImportedBookmark &bookmark, const QString &category) {
             window.Download(bookmark.address, category, bookmark.folder);
@@ -17,12 +17,13 @@ int main(int argc, char **argv)
         [&window] { return window.frameGeometry(); },
         {},
     });
-    const auto route = [](Settings::Route route) { return [route] { Settings::Show(route); }; };
+    const auto route = [&settings](Settings::Route route) { return [&settings, route] { settings.Show(route); }; };
+    QObject::connect(&window, &Main::settingsRequested, [&settings](Settings::Route route) { settings.Show(route); });
     QObject::connect(&window, &Main::titlePreferencesRequested, route(Settings::Route::TitlePreferences));
     QObject::connect(&window, &Main::faviconPreferencesRequested, route(Settings::Route::FaviconPreferences));
     QObject::connect(&window, &Main::initialSetupRequested, route(Settings::Route::InitialSetup));
-    QObject::connect(&window, &Main::defaultsChosen, [] {
-        if (Settings *open = Settings::current())
+    QObject::connect(&window, &Main::defaultsChosen, [&settings] {
+        if (Settings *open = settings.current())
             open->close();
     });
 

@@ -282,5 +282,9 @@ ToolAction BookmarkStore::ToolRelay(const QStringList &toolbarText, int button)
         return ToolAction::Info;
     if (is(u"Delete"))
         return ToolAction::Delete;
-    return ToolAction::None; // "Make Favorite" and "Update" do nothing yet
+    if (is(u"Make Favorite"))
+        return ToolAction::Favorite;
+    if (is(u"Update"))
+        return ToolAction::Update;
+    return ToolAction::None;
 }

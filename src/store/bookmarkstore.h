@@ -60,7 +60,7 @@ struct PageFields {
 };
 
 // What a tool button of the main window does, from its caption.
-enum class ToolAction { None, AddBookmark, Info, Delete };
+enum class ToolAction { None, AddBookmark, Info, Delete, Favorite, Update };
 
 // The bookmark rows of the category tables: listing, reading, editing and deleting them, and the
 // writes of a bookmark's download. A row is always found by its handle (fHandle, a bound value).

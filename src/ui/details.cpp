@@ -6,7 +6,6 @@
 #include "ui/canvas.h"
 #include "ui/drawing.h"
 #include "ui/linklabel.h"
-#include "ui/mainwindow.h"
 #include "ui/quitter.h"
 #include "ui/resources.h"
 #include "ui/toolbutton.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -125,9 +123,8 @@ private:
 
 } // namespace
 
-Details::Details(Main &main)
-    : QDialog(&main)
-    , m_main(main)
+Details::Details(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(u" "_s);
     setModal(true);
@@ -336,34 +333,17 @@ void Details::showBookmark(const BookmarkDetails &bookmark, const QStringList &k
 
 void Details::ToolRelay(int index)
 {
-    QTreeWidget *list = m_main.bookmarkList();
-    const QModelIndexList selected = list->selectionModel()->selectedRows();
-    int row = -1;
-    for (const QModelIndex &at : selected)
-        if (row == -1 || at.row() < row)
-            row = at.row();
-
     const QString caption = ToolbarText.value(index - 1);
-    int target = 0;
-    int other = 0;
-    if (caption.compare(u"Previous"_s, Qt::CaseInsensitive) == 0) {
-        target = row - 1;
-        other = 2;
-    } else if (caption.compare(u"Next"_s, Qt::CaseInsensitive) == 0) {
-        target = row + 1;
-        other = 1;
-    } else {
-        return;
-    }
-    if (target < 0 || target >= list->topLevelItemCount()) {
-        toolbar(index)->setEnabled(false);
-        return;
-    }
-    list->topLevelItem(target)->setSelected(true);
-    if (QTreeWidgetItem *left = list->topLevelItem(row))
-        left->setSelected(false);
-    toolbar(other)->setEnabled(true);
-    m_main.EditMark();
+    if (caption.compare(u"Previous"_s, Qt::CaseInsensitive) == 0)
+        emit stepRequested(-1);
+    else if (caption.compare(u"Next"_s, Qt::CaseInsensitive) == 0)
+        emit stepRequested(1);
+}
+
+void Details::setStepsEnabled(bool previous, bool next)
+{
+    toolbar(1)->setEnabled(previous);
+    toolbar(2)->setEnabled(next);
 }
 
 void Details::PushButton1_Action()
@@ -375,7 +355,5 @@ void Details::PushButton1_Action()
     }
     if (windowTitle().compare(EditTitle, Qt::CaseInsensitive) != 0)
         return;
-    // A bookmark that could not be written keeps its window, so the edits are not lost.
-    if (m_main.SaveMark(m_title->text(), address, fieldText(m_note)))
-        accept();
+    emit saveRequested(m_title->text(), address, fieldText(m_note));
 }

@@ -8,7 +8,6 @@
 
 struct BookmarkDetails;
 class LinkLabel;
-class Main;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -18,8 +17,10 @@ class ToolButton;
 
 // The window that shows and edits one bookmark. Title, address, note, description and keywords are
 // the bookmark's; the other controls are laid out and start empty. Its "Previous" and "Next" tools
-// step through the main window's bookmark list, reloading the window from the bookmark reached.
-// Save works only in edit mode, which the title "Edit Bookmark" marks.
+// ask to step through the list it was opened from; whoever owns the list shows the bookmark reached.
+// Save works only in edit mode, which the title "Edit Bookmark" marks: it asks for the fields to be
+// written, and the window stays open until the writer accepts it, so edits that could not be
+// written are not lost.
 class Details : public QDialog {
     Q_OBJECT
 
@@ -28,7 +29,7 @@ public:
     static constexpr int ToolTop = 362; // the tools' top at the window's design height
     static const QString EditTitle;
 
-    explicit Details(Main &main);
+    explicit Details(QWidget *parent = nullptr);
 
     // Empties the window for a new bookmark and enables both tools.
     void ClearControls();
@@ -36,6 +37,8 @@ public:
     void showBookmark(const BookmarkDetails &bookmark, const QStringList &keywords);
     // Runs the tool of toolbar element index (1 "Previous", 2 "Next").
     void ToolRelay(int index);
+    // Whether there is a bookmark before and after the one shown.
+    void setStepsEnabled(bool previous, bool next);
     void PushButton1_Action();
 
     QLineEdit *BMTitle() const { return m_title; }
@@ -51,6 +54,9 @@ public:
 
 signals:
     void faviconPreferencesRequested();
+    // step -1 for the bookmark before the one shown, 1 for the one after.
+    void stepRequested(int step);
+    void saveRequested(const QString &title, const QString &address, const QString &note);
 
 private:
     void CreateTools();
@@ -59,7 +65,6 @@ private:
     QWidget *buildServer();
     QWidget *buildSettings();
 
-    Main &m_main;
     QLineEdit *m_title = nullptr;
     QTabWidget *m_tabs = nullptr;
     QPlainTextEdit *m_address = nullptr;

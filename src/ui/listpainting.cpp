@@ -1,8 +1,12 @@
 #include "ui/listpainting.h"
 
+#include "listing/bookmarklistmodel.h"
 #include "ui/drawing.h"
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
@@ -10,9 +14,32 @@ constexpr int CategoryRowHeight = 20;
 constexpr int BookmarkRowHeight = 18;
 constexpr int ListFontSize = 11;
 
+constexpr int StarSize = 11; // fits the row height of 18 with room above and below
+const QColor DeadText(150, 150, 150);
+const QColor DeadSelectedText(215, 225, 245);
+
 bool isSelected(const QStyleOptionViewItem &option)
 {
     return option.state & QStyle::State_Selected;
+}
+
+// A five-pointed star, gold with a darker rim, standing in the square at its top left.
+void drawStar(QPainter *painter, QPointF topLeft)
+{
+    const QPointF centre = topLeft + QPointF(StarSize / 2.0, StarSize / 2.0 + 0.5);
+    QPainterPath star;
+    for (int point = 0; point < 10; ++point) {
+        const double radius = point % 2 == 0 ? StarSize / 2.0 : StarSize / 4.6;
+        const double angle = -M_PI / 2 + point * M_PI / 5;
+        const QPointF at = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        point == 0 ? star.moveTo(at) : star.lineTo(at);
+    }
+    star.closeSubpath();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(176, 120, 10), 0.8));
+    painter->setBrush(QColor(250, 196, 40));
+    painter->drawPath(star);
+    painter->setRenderHint(QPainter::Antialiasing, false);
 }
 
 } // namespace
@@ -111,11 +138,19 @@ void BookmarkCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->drawLine(cell.topRight(), cell.bottomRight());
 
     int textLeft = cell.left() + 4;
+    int textRight = cell.right() - 3;
     if (index.column() == 0) {
         drawRowPicture(painter, option, index, cell.left() + 3);
         textLeft = cell.left() + 23;
+        // A dead bookmark's title is greyed; its tool tip says why.
+        if (!index.data(BookmarkListModel::DeadReasonRole).toString().isEmpty())
+            textColor = textColor == Qt::white ? DeadSelectedText : DeadText;
+        if (index.data(BookmarkListModel::FavouriteRole).toBool()) {
+            textRight -= StarSize + 3;
+            drawStar(painter, QPointF(textRight + 3, cell.top() + (cell.height() - StarSize) / 2));
+        }
     }
-    drawCellText(painter, QRect(textLeft, cell.top(), cell.right() - textLeft - 3, cell.height()), index, textColor);
+    drawCellText(painter, QRect(textLeft, cell.top(), textRight - textLeft, cell.height()), index, textColor);
     painter->restore();
 }
 

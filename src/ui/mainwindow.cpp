@@ -14,6 +14,7 @@
 #include "ui/details.h"
 #include "ui/drawing.h"
 #include "ui/firstuse.h"
+#include "ui/listselection.h"
 #include "ui/listpainting.h"
 #include "ui/processing.h"
 #include "ui/resources.h"
@@ -21,7 +22,6 @@
 #include "ui/settingswindow.h"
 #include "ui/tabstrip.h"
 #include "ui/toolbutton.h"
-#include "web/address.h"
 #include "web/basepath.h"
 
 #include <QAbstractItemView>
@@ -68,7 +68,6 @@ constexpr int RoundCorner = 5; // the radius of the rounded boxes' corners
 constexpr int ToolsRoom = ToolBarRect.right() - RoundCorner - 3 - ToolsLeft;
 constexpr int FadeMilliseconds = 180;
 
-const QStringList TabCaptions = { u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s };
 const QString DefaultSupportAddress = u"support@pellux.example"_s;
 
 // The platform's binding for a standard command, or the given keys where the platform has none.
@@ -148,10 +147,9 @@ Canvas *pictureButton(int picture, QWidget *parent)
     return canvas;
 }
 
-QTreeWidget *list(int columns, QAbstractItemView::SelectionMode mode, QWidget *parent)
+template <class View> View *list(QAbstractItemView::SelectionMode mode, QWidget *parent)
 {
-    auto *widget = new QTreeWidget(parent);
-    widget->setColumnCount(columns);
+    auto *widget = new View(parent);
     widget->setRootIsDecorated(false);
     widget->setUniformRowHeights(true);
     widget->setSelectionMode(mode);
@@ -169,38 +167,6 @@ QImage categoryIcon()
     return MaskedPicture(Resources::picture(Resources::bookmark_collection), mask).composed();
 }
 
-// Where a search result keeps the category (table) it belongs to; the handle is under Qt::UserRole.
-constexpr int TableRole = Qt::UserRole + 1;
-
-// The category of a row: a search result's own, for any other row the one given.
-QString tableOf(const QTreeWidgetItem *item, const QString &listed)
-{
-    const QVariant own = item->data(0, TableRole);
-    return own.isValid() ? own.toString() : listed;
-}
-
-int firstSelectedRow(const QTreeWidget *list)
-{
-    const QModelIndexList rows = list->selectionModel()->selectedRows();
-    int first = -1;
-    for (const QModelIndex &index : rows)
-        if (first == -1 || index.row() < first)
-            first = index.row();
-    return first;
-}
-
-// Selects one row without moving the keyboard focus; -1, or a row past the end, selects nothing.
-void selectRow(QTreeWidget *list, int row)
-{
-    list->clearSelection();
-    QTreeWidgetItem *item = list->topLevelItem(row);
-    if (!item)
-        return;
-    list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    item->setSelected(true);
-}
-
-
 // A frame stored on a screen that is gone would open the window out of reach: bring it back.
 void keepOnScreen(QWidget *window)
 {
@@ -212,6 +178,8 @@ void keepOnScreen(QWidget *window)
 }
 
 } // namespace
+
+const QStringList Main::TabCaptions = { u"Bookmarks"_s, u"Notes"_s, u"Passwords"_s, u"Serials"_s };
 
 Main::Main(plist &prefs, Database &db, QWidget *parent)
     : QMainWindow(parent)
@@ -225,7 +193,9 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_intake([this](const QString &address, const QString &table) { Download(address, table); })
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_shownColumns(BookmarkColumns::load(prefs.root->dictionary(u"Windows"_s)))
+    , m_listModel(m_bookmarks, m_genericIcon)
 {
+    m_listModel.setShownColumns(m_shownColumns);
     connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
@@ -304,8 +274,12 @@ void Main::buildPageZero(QWidget *page)
     area->place(new RoundRect(QColor(231, 237, 246), QColor(231, 237, 246), QColor(168, 168, 168), area),
         QRect(8, 6, 124, 262), LeftColumn);
 
-    m_bookmarkList = list(2, QAbstractItemView::ExtendedSelection, area);
-    applyColumns();
+    m_bookmarkList = list<QTreeView>(QAbstractItemView::ExtendedSelection, area);
+    m_bookmarkList->setModel(&m_listModel);
+    // No column is sorted at first (the stored order); a third click on a heading goes back to it.
+    m_bookmarkList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_bookmarkList->header()->setSortIndicatorClearable(true);
+    m_bookmarkList->setSortingEnabled(true);
     m_bookmarkList->header()->setFont(Drawing::systemFont(11));
     m_bookmarkList->header()->setStyleSheet(
         u"QHeaderView::section { padding: 1px 4px; border: none; border-right: 1px solid #c4c4c4;"
@@ -317,7 +291,8 @@ void Main::buildPageZero(QWidget *page)
     m_bookmarkList->setItemDelegate(m_bookmarkCells);
     area->place(m_bookmarkList, QRect(140, 25, 370, 243), AllEdges);
 
-    m_categoryList = list(2, QAbstractItemView::SingleSelection, area);
+    m_categoryList = list<QTreeWidget>(QAbstractItemView::SingleSelection, area);
+    m_categoryList->setColumnCount(2);
     m_categoryList->setHeaderHidden(true);
     m_categoryList->setColumnWidth(0, 20);
     m_categoryList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -343,8 +318,8 @@ void Main::buildPageZero(QWidget *page)
 
     connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
-    connect(m_bookmarkList, &QTreeWidget::itemDoubleClicked, this, &Main::bookmarkDoubleClicked);
-    for (QWidget *watched : { static_cast<QWidget *>(m_categoryList), static_cast<QWidget *>(m_bookmarkList) })
+    connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
+    for (QTreeView *watched : { static_cast<QTreeView *>(m_categoryList), m_bookmarkList })
         watched->installEventFilter(this);
 }
 
@@ -439,7 +414,7 @@ void Main::OpenRoutine()
     connect(m_searchField, &SearchField::scopeChosen, this, [this] { searchBookmarks(m_searchField->text()); });
     connect(m_searchField, &SearchField::cancelled, m_bookmarkList, [this] { m_bookmarkList->setFocus(); });
     m_categories.select(0);
-    selectRow(m_categoryList, m_categories.selected());
+    ListSelection::selectOnly(m_categoryList, m_categories.selected());
 }
 
 // --- Tab strip ---------------------------------------------------------------------------------
@@ -529,6 +504,10 @@ void Main::ToolRelay(int button)
     case ToolAction::Delete:
         DeleteMark();
         break;
+    case ToolAction::Favorite:
+        toggleFavourite();
+        break;
+    case ToolAction::Update: // the refresh of the selected bookmarks is wired in later
     case ToolAction::None:
         break;
     }
@@ -558,7 +537,7 @@ void Main::DebriefCatz()
             item->setData(0, Qt::DecorationRole, icon);
             item->setText(1, name);
         }
-        selectRow(m_categoryList, m_categories.selected());
+        ListSelection::selectOnly(m_categoryList, m_categories.selected());
     }
     m_categoryList->setFocus();
     if (m_categories.listedTable() != m_listedTable)
@@ -585,7 +564,7 @@ void Main::dropCategory()
 
 void Main::categoriesChanged()
 {
-    if (m_categories.select(firstSelectedRow(m_categoryList)))
+    if (m_categories.select(ListSelection::first(m_categoryList)))
         DebriefList();
 }
 
@@ -596,121 +575,6 @@ void Main::categoryClicked(QTreeWidgetItem *item)
     m_categories.select(m_categoryList->indexOfTopLevelItem(item));
     if (isSearching())
         m_searchField->clear();
-    DebriefList();
-}
-
-// --- Bookmarks ---------------------------------------------------------------------------------
-
-void Main::DebriefList()
-{
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, &Main::rebuildBookmarkList, Qt::QueuedConnection);
-}
-
-void Main::rebuildBookmarkList()
-{
-    m_rebuildPending = false;
-    ++m_listGeneration;
-    const int remembered = firstSelectedRow(m_bookmarkList);
-    m_listedTable = m_categories.listedTable();
-    m_bookmarkList->clear();
-    if (isSearching()) {
-        listSearchResults();
-        return;
-    }
-    // Without categories the list is emptied, so no rows of a dropped table stay on show.
-    if (m_categories.count() == 0)
-        return;
-    const QList<int> columns = BookmarkColumns::shownIndexes(m_shownColumns);
-    QHash<QString, BookmarkDetails> records;
-    if (BookmarkColumns::needsRecords(m_shownColumns)) {
-        for (BookmarkDetails &record : m_bookmarks.records(m_listedTable))
-            records.insert(record.handle, std::move(record));
-    }
-    // Rows are made apart and put in at once: each row put into the list by itself, and each change
-    // to a row already in it, is news the list's view has to take in.
-    QList<QTreeWidgetItem *> items;
-    for (const BookmarkRow &row : m_bookmarks.list(m_listedTable)) {
-        auto *item = new QTreeWidgetItem;
-        items.append(item);
-        item->setData(0, Qt::DecorationRole, row.icon.composed());
-        item->setData(0, Qt::UserRole, row.handle);
-        item->setText(0, row.title);
-        BookmarkDetails bookmark = records.value(row.handle);
-        bookmark.domain = row.domain;
-        for (int k = 0; k < columns.size(); ++k)
-            item->setText(k + 1, BookmarkColumns::cellText(columns[k], bookmark, m_listedTable));
-    }
-    m_bookmarkList->addTopLevelItems(items);
-    selectRow(m_bookmarkList, remembered);
-}
-
-void Main::listSearchResults()
-{
-    m_bookmarkList->setColumnCount(3);
-    m_bookmarkList->setHeaderLabels({ u"Title"_s, u"Category"_s, u"Domain"_s });
-    const QImage generic = m_genericIcon.composed();
-    QList<QTreeWidgetItem *> items;
-    for (const SearchHit &hit : m_search->find(m_searchText)) {
-        auto *item = new QTreeWidgetItem({ hit.details.title, hit.category, hit.details.domain });
-        items.append(item);
-        item->setData(0, Qt::DecorationRole, generic);
-        item->setData(0, Qt::UserRole, hit.details.handle);
-        item->setData(0, TableRole, hit.category);
-    }
-    m_bookmarkList->addTopLevelItems(items);
-    showSearchIcons(m_listGeneration, 0);
-}
-
-// A broad search finds thousands of bookmarks, and decoding all their icons at once would hold up
-// the list and the next key: the icons come a slice at a time, the first slice (the rows on show)
-// at once. A rebuilt list stops the slices of the one before.
-void Main::showSearchIcons(int generation, int from)
-{
-    if (generation != m_listGeneration)
-        return;
-    const int end = std::min(from + SearchIconSlice, m_bookmarkList->topLevelItemCount());
-    QHash<QString, QStringList> handles; // by table
-    for (int row = from; row < end; ++row) {
-        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-        handles[item->data(0, TableRole).toString()].append(item->data(0, Qt::UserRole).toString());
-    }
-    QHash<QString, QHash<QString, MaskedPicture>> icons;
-    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
-        icons.insert(table.key(), m_bookmarks.listIcons(table.key(), table.value()));
-    for (int row = from; row < end; ++row) {
-        QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-        const MaskedPicture icon
-            = icons.value(item->data(0, TableRole).toString()).value(item->data(0, Qt::UserRole).toString());
-        if (!icon.isNull())
-            item->setData(0, Qt::DecorationRole, icon.composed());
-    }
-    if (end < m_bookmarkList->topLevelItemCount())
-        QTimer::singleShot(0, this, [this, generation, end] { showSearchIcons(generation, end); });
-}
-
-// Reading the search index takes longer than a key may wait for its results: it is read when the
-// field gets the focus, before the first key.
-void Main::prepareSearch()
-{
-    if (!m_search)
-        m_search = std::make_unique<BookmarkSearch>(m_db);
-    m_search->refresh();
-}
-
-void Main::searchBookmarks(const QString &text)
-{
-    const bool bookmarksScope = m_searchField->checkedScope() == TabCaptions.first();
-    const QString searched = bookmarksScope && !BookmarkSearch::words(text).isEmpty() ? text : QString();
-    if (searched == m_searchText)
-        return;
-    if (!searched.isEmpty() && !m_search)
-        m_search = std::make_unique<BookmarkSearch>(m_db);
-    if (searched.isEmpty())
-        applyColumns();
-    m_searchText = searched;
     DebriefList();
 }
 
@@ -738,66 +602,6 @@ void Main::backupDatabase()
     const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s);
     if (!path.isEmpty() && !m_db.backup(path))
         Additions::Alert(m_db.errorMessage());
-}
-
-QStringList Main::selectedHandles() const
-{
-    QStringList handles;
-    for (int row = 0; row < m_bookmarkList->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-        if (item->isSelected())
-            handles.append(item->data(0, Qt::UserRole).toString());
-    }
-    return handles;
-}
-
-void Main::EditMark()
-{
-    const int row = firstSelectedRow(m_bookmarkList);
-    if (row < 0)
-        return;
-    const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-    m_edited = { tableOf(item, m_categories.listedTable()), item->data(0, Qt::UserRole).toString() };
-    const BookmarkDetails details = m_bookmarks.details(m_edited.table, m_edited.handle);
-    showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0,
-        row + 1 == m_bookmarkList->topLevelItemCount());
-}
-
-// The details window stays open while the main window's selection may move on (to another row, or
-// another category): what it saves goes to the bookmark it shows, never to the one selected now.
-bool Main::SaveMark(const QString &title, const QString &address, const QString &note)
-{
-    if (m_edited.handle.isEmpty())
-        return true;
-    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
-    DebriefList();
-    if (!saved)
-        Additions::Alert(m_bookmarks.errorMessage());
-    return saved;
-}
-
-void Main::DeleteMark()
-{
-    if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
-        return;
-    // Search results may come from several categories: each goes from its own.
-    QMap<QString, QStringList> handles;
-    for (int row = 0; row < m_bookmarkList->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem *item = m_bookmarkList->topLevelItem(row);
-        if (item->isSelected())
-            handles[tableOf(item, m_categories.listedTable())].append(item->data(0, Qt::UserRole).toString());
-    }
-    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
-        m_bookmarks.DeleteMark(table.key(), table.value());
-    DebriefList();
-}
-
-void Main::bookmarkDoubleClicked(QTreeWidgetItem *item)
-{
-    const QString handle = item->data(0, Qt::UserRole).toString();
-    const QUrl url = webUrl(m_bookmarks.details(tableOf(item, m_categories.listedTable()), handle).address);
-    if (!url.isEmpty())
-        m_openUrl(url);
 }
 
 // --- Window events -----------------------------------------------------------------------------
@@ -843,6 +647,8 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Backspace || key == Qt::Key_Delete)
             DeleteMark();
+        else if (!isCategories && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            EditMark();
         break;
     }
     default:
@@ -957,7 +763,7 @@ int Main::Download(const QString &address, const QString &category, const QStrin
 
 void Main::SetDropEntry()
 {
-    for (QTreeWidget *list : { m_bookmarkList, m_categoryList }) {
+    for (QTreeView *list : { m_bookmarkList, static_cast<QTreeView *>(m_categoryList) }) {
         list->setAcceptDrops(true);
         list->viewport()->setAcceptDrops(true);
         list->viewport()->installEventFilter(this);
@@ -1069,51 +875,12 @@ void Main::showFirstUse()
     sheet->open();
 }
 
-void Main::setShownColumns(const QList<bool> &shown)
-{
-    m_shownColumns = shown;
-    BookmarkColumns::store(m_prefs.root->dictionary(u"Windows"_s), shown);
-    applyColumns();
-    DebriefList();
-}
-
-void Main::applyColumns()
-{
-    QStringList headings = { u"Title"_s };
-    for (int column : BookmarkColumns::shownIndexes(m_shownColumns))
-        headings.append(BookmarkColumns::captions()[column]);
-    m_bookmarkList->setColumnCount(int(headings.size()));
-    m_bookmarkList->setHeaderLabels(headings);
-}
-
 void Main::showSettings(int tab)
 {
-    Settings::Show(tab == Settings::About ? Settings::Route::About : Settings::Route::Options);
+    emit settingsRequested(tab == Settings::About ? Settings::Route::About : Settings::Route::Options);
 }
 
 void Main::showSettingsColors()
 {
-    Settings::Show(Settings::Route::Colors);
-}
-
-Details *Main::details() const
-{
-    return m_details && m_details->isVisible() ? m_details.data() : nullptr;
-}
-
-void Main::showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow)
-{
-    // A window closed earlier may still wait for its deletion: the next one is a new window.
-    if (!Main::details()) {
-        m_details = new Details(*this);
-        connect(m_details, &Details::faviconPreferencesRequested, this, &Main::faviconPreferencesRequested);
-    }
-    m_details->ClearControls();
-    m_details->showBookmark(details, keywords);
-    m_details->toolbar(1)->setEnabled(!firstRow);
-    m_details->toolbar(2)->setEnabled(!lastRow);
-    m_details->setWindowTitle(Details::EditTitle);
-    m_details->show();
-    m_details->raise();
-    m_details->activateWindow();
+    emit settingsRequested(Settings::Route::Colors);
 }

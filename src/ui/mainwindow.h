@@ -1,11 +1,13 @@
 #pragma once
 
+#include "listing/bookmarklistmodel.h"
 #include "store/bookmarkexport.h"
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/maskedpicture.h"
 #include "ui/dropintake.h"
+#include "ui/settingswindow.h"
 #include "retrieval/refreshcoalescer.h"
 #include "retrieval/retrieval.h"
 
@@ -24,6 +26,8 @@ class Database;
 class QAction;
 class QLabel;
 class QStackedWidget;
+class QModelIndex;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BookmarkCellDelegate;
@@ -46,6 +50,8 @@ public:
     static constexpr QSize ContentSize { 518, 359 };
     static constexpr QSize MinimumContent { 428, 200 };
     static constexpr QSize MaximumContent { 1200, 800 };
+    // The tabs over the page panel; also the search field's scopes.
+    static const QStringList TabCaptions;
 
     // prefs and db must outlive the window.
     Main(plist &prefs, Database &db, QWidget *parent = nullptr);
@@ -76,6 +82,8 @@ public:
     // be written (gone meanwhile, or the engine failed); the user has then been told why.
     bool SaveMark(const QString &title, const QString &address, const QString &note);
     void DeleteMark();
+    // "Make Favorite": marks every selected bookmark when any is unmarked, else unmarks them all.
+    void toggleFavourite();
     void ToolRelay(int button);
 
     // Tab strip and tool buttons
@@ -122,7 +130,8 @@ public:
     Processing *processing() const;
     BookmarkStore &bookmarks() { return m_bookmarks; }
     QTreeWidget *categoryList() const { return m_categoryList; }
-    QTreeWidget *bookmarkList() const { return m_bookmarkList; }
+    QTreeView *bookmarkList() const { return m_bookmarkList; }
+    BookmarkListModel &listModel() { return m_listModel; }
     QStackedWidget *mainPanel() const { return m_mainPanel; }
     SearchField *searchField() const { return m_searchField; }
     QAction *settingsItem() const { return m_settingsItem; }
@@ -152,6 +161,7 @@ public slots:
 
 signals:
     // Links of the sheets and windows into the settings window, which the application wires.
+    void settingsRequested(Settings::Route route);
     void titlePreferencesRequested();
     void faviconPreferencesRequested();
     void initialSetupRequested();
@@ -169,8 +179,6 @@ private:
     void buildToolbar();
     void buildMenus();
     void OpenRoutine();
-    void listSearchResults();
-    void showSearchIcons(int generation, int from);
     QString askForSaveFile(const QString &caption, const QString &filter);
     void setUpTools();
     void rebuildBookmarkList();
@@ -178,13 +186,13 @@ private:
     void editCommand(int command);
     void categoriesChanged();
     void categoryClicked(QTreeWidgetItem *item);
-    void bookmarkDoubleClicked(QTreeWidgetItem *item);
+    void bookmarkDoubleClicked(const QModelIndex &index);
+    void stepEdited(int step);
     void tabEntered(int tab);
     void tabExited(int tab);
     void restoreFrame();
     void storeFrame();
     bool listDropEvent(QWidget *viewport, QEvent *event);
-    void applyColumns();
     void intakeFinished();
 
     plist &m_prefs;
@@ -200,6 +208,7 @@ private:
     DropIntake m_intake;
     UrlOpener m_openUrl;
     QList<bool> m_shownColumns;
+    BookmarkListModel m_listModel;
     QPointer<Details> m_details;
     QPointer<Processing> m_processing;
 
@@ -207,7 +216,7 @@ private:
     Canvas *m_canvas3 = nullptr;
     QStackedWidget *m_mainPanel = nullptr;
     QTreeWidget *m_categoryList = nullptr;
-    QTreeWidget *m_bookmarkList = nullptr;
+    QTreeView *m_bookmarkList = nullptr;
     CategoryCellDelegate *m_categoryCells = nullptr;
     BookmarkCellDelegate *m_bookmarkCells = nullptr;
     Canvas *m_canvas5 = nullptr;
@@ -229,7 +238,5 @@ private:
         QString handle;
     } m_edited; // the bookmark the details window shows
     bool m_rebuildPending = false;
-    int m_listGeneration = 0; // counts the rebuilds of the bookmark list
-    static constexpr int SearchIconSlice = 64;
     bool m_closing = false;
 };

@@ -37,20 +37,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Settings::Links &sharedLinks()
-{
-    static Settings::Links links;
-    return links;
-}
-
-// The window that instance() hands out; cleared as soon as that window closes, so that the next
-// request makes a fresh one even before the closed one is gone.
-QPointer<Settings> &openWindow()
-{
-    static QPointer<Settings> window;
-    return window;
-}
-
 template <class Control> Control *named(Control *control, const QString &name, bool enabled = true)
 {
     control->setObjectName(name);
@@ -223,29 +209,36 @@ const SectionRow sectionRows[] = {
 
 } // namespace
 
-void Settings::setLinks(Links links)
+SettingsKeeper::SettingsKeeper(Settings::Links links)
+    : m_links(std::move(links))
 {
-    sharedLinks() = std::move(links);
 }
 
-Settings &Settings::instance()
+SettingsKeeper::~SettingsKeeper()
 {
-    QPointer<Settings> &window = openWindow();
-    if (!window)
-        window = new Settings(sharedLinks());
-    return *window;
+    delete m_open;
 }
 
-Settings *Settings::current()
+Settings &SettingsKeeper::window()
 {
-    return openWindow();
+    if (!m_open) {
+        auto *made = new Settings(m_links);
+        // Cleared as soon as the window closes, so that the next request makes a fresh one even
+        // before the closed one is gone.
+        QObject::connect(made, &Settings::closed, made, [this, made] {
+            if (m_open == made)
+                m_open = nullptr;
+        });
+        m_open = made;
+    }
+    return *m_open;
 }
 
-Settings &Settings::Show(Route route)
+Settings &SettingsKeeper::Show(Settings::Route route)
 {
-    Settings &window = instance();
-    window.showRoute(route);
-    return window;
+    Settings &open = window();
+    open.showRoute(route);
+    return open;
 }
 
 Settings::Settings(Links links, QWidget *parent)
@@ -325,8 +318,7 @@ void Settings::reject()
 
 void Settings::closeEvent(QCloseEvent *event)
 {
-    if (openWindow() == this)
-        openWindow() = nullptr;
+    emit closed();
     event->accept();
     deleteLater();
 }

@@ -21,9 +21,9 @@ class QTabWidget;
 class RtfEditField;
 
 // The options window: four tabs of option controls and the About text. Its options are shown, never
-// stored nor applied; what reaches beyond the window is the bookmark import and Ctrl+Q. There is one
-// at a time: Show brings up the open one. Hiding keeps its controls as they are; closing ends it, and
-// the next one starts from the first states.
+// stored nor applied; what reaches beyond the window is the bookmark import and Ctrl+Q. Hiding keeps
+// its controls as they are; closing ends it (SettingsKeeper then makes the next one from the first
+// states).
 class Settings : public QDialog {
     Q_OBJECT
 
@@ -52,15 +52,6 @@ public:
         std::function<QString(const QString &caption, const QString &filter)> chooseFile;
     };
 
-    // The links every Settings window gets; set once at start-up (tests set their own).
-    static void setLinks(Links links);
-    // The open window, made on first use.
-    static Settings &instance();
-    // The open window, or none.
-    static Settings *current();
-    // Brings the one window up as the route asks.
-    static Settings &Show(Route route);
-
     explicit Settings(Links links, QWidget *parent = nullptr);
     ~Settings() override;
 
@@ -76,6 +67,10 @@ public:
 
     void PushButton4_Action();
     void winSet_Action();
+
+signals:
+    // The window closed and is about to go.
+    void closed();
 
 protected:
     void reject() override;
@@ -116,4 +111,26 @@ private:
     std::unique_ptr<BookmarkImport> m_xImport;
     QStringList m_collection;
     QPointer<Collections> m_chooser;
+};
+
+// The one options window of a run, made on first use with the links the keeper was given and
+// brought up as a route asks. A closed window is never handed out again: the next request makes a
+// fresh one. The keeper's owner (the application) outlives every window it makes.
+class SettingsKeeper {
+public:
+    explicit SettingsKeeper(Settings::Links links);
+    ~SettingsKeeper();
+    SettingsKeeper(const SettingsKeeper &) = delete;
+    SettingsKeeper &operator=(const SettingsKeeper &) = delete;
+
+    // The open window, made on first use.
+    Settings &window();
+    // The open window, or none.
+    Settings *current() const { return m_open; }
+    // Brings the one window up as the route asks.
+    Settings &Show(Settings::Route route);
+
+private:
+    Settings::Links m_links;
+    QPointer<Settings> m_open;
 };

@@ -242,9 +242,9 @@ TEST(BookmarkStore, KeywordList)
 
 TEST(BookmarkStore, ToolRelayDispatchesOnCaptions)
 {
-    const QStringList captions = { u"Add Bookmark"_s, u"INFO"_s, u"delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const QStringList captions = { u"Add Bookmark"_s, u"INFO"_s, u"delete"_s, u"make favorite"_s, u"Update"_s };
     const ToolAction expected[] = { ToolAction::None, ToolAction::AddBookmark, ToolAction::Info, ToolAction::Delete,
-        ToolAction::None, ToolAction::None, ToolAction::None };
+        ToolAction::Favorite, ToolAction::Update, ToolAction::None };
     for (int button = 0; button <= 6; ++button) {
         SCOPED_TRACE(button);
         EXPECT_EQ(BookmarkStore::ToolRelay(captions, button), expected[button]);

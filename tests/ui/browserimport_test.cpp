@@ -30,15 +30,14 @@ protected:
 
     void TearDown() override
     {
-        delete Settings::current();
-        Settings::setLinks({});
+        m_keeper.reset();
         m_window.reset();
     }
 
     Main &openLinked()
     {
         Main &window = open();
-        Settings::setLinks({
+        m_keeper = std::make_unique<SettingsKeeper>(Settings::Links {
             [&window](const QString &title) { return window.Initialize(title); },
             [&window](const ImportedBookmark &bookmark, const QString &category) {
                 window.Download(bookmark.address, category, bookmark.folder);
@@ -52,7 +51,7 @@ protected:
     // Chooses the browser in a fresh settings window and presses Import; the chooser when one opened.
     Collections *startImport(const QString &browser)
     {
-        Settings &settings = Settings::Show(Settings::Route::InitialSetup);
+        Settings &settings = m_keeper->Show(Settings::Route::InitialSetup);
         settings.findChild<QComboBox *>(u"PopupMenu1"_s)->setCurrentText(browser);
         settings.findChild<QPushButton *>(u"PushButton4"_s)->click();
         return settings.chooser();
@@ -87,6 +86,7 @@ protected:
 
     LoopbackServer m_server;
     QString m_chosenFile;
+    std::unique_ptr<SettingsKeeper> m_keeper;
 };
 
 TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)

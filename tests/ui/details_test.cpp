@@ -25,9 +25,8 @@ protected:
     // Opens the details of one row of the bookmark list, as the "Info" tool does.
     Details &editRow(int row)
     {
-        QTreeWidget *list = m_window->bookmarkList();
-        list->clearSelection();
-        list->topLevelItem(row)->setSelected(true);
+        m_window->bookmarkList()->clearSelection();
+        select(m_window->bookmarkList(), { row });
         m_window->EditMark();
         Details *details = m_window->details();
         EXPECT_NE(details, nullptr);
@@ -37,9 +36,8 @@ protected:
     QList<int> selectedRows() const
     {
         QList<int> rows;
-        QTreeWidget *list = m_window->bookmarkList();
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            if (list->topLevelItem(row)->isSelected())
+        for (int row = 0; row < rowCount(m_window->bookmarkList()); ++row)
+            if (isSelected(m_window->bookmarkList(), row))
                 rows.append(row);
         return rows;
     }
@@ -267,7 +265,7 @@ TEST_F(DetailsTest, SavesTheBookmarkItShowsWhereverTheSelectionWentMeanwhile)
     m_window->categoryList()->setCurrentItem(m_window->categoryList()->topLevelItem(1));
     settle();
     ASSERT_EQ(column(m_window->bookmarkList()), QStringList({ u"b1"_s, u"b2"_s }));
-    m_window->bookmarkList()->topLevelItem(1)->setSelected(true);
+    select(m_window->bookmarkList(), { 1 });
     details.findChild<QPushButton *>(u"PushButton1"_s)->click();
     BookmarkStore store(db(), {});
     EXPECT_EQ(store.details(u"Alpha"_s, u"a2"_s).title, u"Second of Alpha"_s);
@@ -353,6 +351,43 @@ TEST_F(DetailsTest, ToolsStandAtTheBottomLeftWithPressedAndDisabledLooks)
     const double kept = 1 - 85.0 / 255.0;
     EXPECT_TRUE(
         near(pixel(details.toolbar(2), nextAt), forward.red() * kept, forward.green() * kept, forward.blue() * kept));
+}
+
+// The window on its own: it asks for steps and saves, and leaves both to whoever shows it.
+TEST(DetailsAlone, AsksToStepAndToSave)
+{
+    MessageSink sink;
+    Details details;
+    details.show();
+    QSignalSpy steps(&details, &Details::stepRequested);
+    QSignalSpy saves(&details, &Details::saveRequested);
+    details.ToolRelay(1);
+    details.ToolRelay(2);
+    details.ToolRelay(3);
+    ASSERT_EQ(steps.count(), 2);
+    EXPECT_EQ(steps[0][0].toInt(), -1);
+    EXPECT_EQ(steps[1][0].toInt(), 1);
+    details.setStepsEnabled(false, true);
+    EXPECT_FALSE(details.toolbar(1)->isEnabled());
+    EXPECT_TRUE(details.toolbar(2)->isEnabled());
+
+    QPushButton *save = details.findChild<QPushButton *>(u"PushButton1"_s);
+    details.BMAddress()->setPlainText(u"http://a.example/"_s);
+    save->click(); // not in edit mode
+    EXPECT_EQ(saves.count(), 0);
+    details.setWindowTitle(Details::EditTitle);
+    details.BMAddress()->clear();
+    save->click();
+    EXPECT_EQ(sink.messages(), QStringList { u"Address cannot be left empty."_s });
+    EXPECT_EQ(saves.count(), 0);
+
+    details.BMTitle()->setText(u"Title"_s);
+    details.BMAddress()->setPlainText(u"http://a.example/"_s);
+    details.BMNote()->setPlainText(u"Note"_s);
+    save->click();
+    ASSERT_EQ(saves.count(), 1);
+    EXPECT_EQ(saves[0], (QList<QVariant> { u"Title"_s, u"http://a.example/"_s, u"Note"_s }));
+    EXPECT_TRUE(details.isVisible()); // until the bookmark is written
 }
 
 } // namespace

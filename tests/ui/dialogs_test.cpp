@@ -38,11 +38,11 @@ protected:
         QTest::qWait(1); // lets a closed sheet go
     }
 
-    static QStringList headings(QTreeWidget *list)
+    static QStringList headings(const QAbstractItemView *list)
     {
         QStringList result;
-        for (int column = 0; column < list->columnCount(); ++column)
-            result.append(list->headerItem()->text(column));
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            result.append(heading(list, column));
         return result;
     }
 };
@@ -155,11 +155,11 @@ TEST_F(DialogsTest, AddedBookmarkEndsWithThePagesTitleAndFavicon)
     EXPECT_EQ(sheet<Bookmark>(), nullptr);
     EXPECT_EQ(window.categories().names(), QStringList({ u"Untitled"_s }));
 
-    QTreeWidget *list = window.bookmarkList();
+    QTreeView *list = window.bookmarkList();
     ASSERT_TRUE(QTest::qWaitFor([&] { return column(list) == QStringList({ u"Loopback & Page"_s }); }, 15'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.retrieval().unfinished() == 0; }, 15'000));
     QTest::qWait(250); // the coalesced rebuild after the icon
-    const QImage icon = list->topLevelItem(0)->data(0, Qt::DecorationRole).value<QImage>();
+    const QImage icon = list->model()->index(0, 0).data(Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(icon.pixelColor(8, 8), QColor(220, 20, 30));
     EXPECT_EQ(column(list, 1), QStringList({ u"http://"_s + server.hostAndPort() + u"/"_s }));
     EXPECT_EQ(server.requestCount("/favicon.ico"), 1);
@@ -220,7 +220,7 @@ TEST_F(DialogsTest, ColumnsChoiceIsShownStoredAndKept)
     addCategory(u"Sites"_s, { u"a"_s });
     BookmarkStore(db(), {}).SaveMark(u"Sites"_s, u"a"_s, u"a"_s, u"http://a.example/page"_s, u"A note"_s);
     Main &window = open();
-    QTreeWidget *list = window.bookmarkList();
+    QTreeView *list = window.bookmarkList();
     EXPECT_EQ(headings(list), QStringList({ u"Title"_s, u"Domain"_s }));
 
     // Cancel changes nothing.
@@ -237,8 +237,8 @@ TEST_F(DialogsTest, ColumnsChoiceIsShownStoredAndKept)
     EXPECT_EQ(headings(list),
         QStringList({ u"Title"_s, u"Domain"_s, u"Address"_s, u"Notes"_s, u"Category"_s, u"Username"_s }));
     QStringList cells;
-    for (int k = 0; k < list->columnCount(); ++k)
-        cells.append(list->topLevelItem(0)->text(k));
+    for (int k = 0; k < list->model()->columnCount(); ++k)
+        cells.append(list->model()->index(0, k).data().toString());
     EXPECT_EQ(cells,
         QStringList(
             { u"a"_s, u"http://a.example/"_s, u"http://a.example/page"_s, u"A note"_s, u"Sites"_s, QString() }));

@@ -167,7 +167,7 @@ protected:
     QString address(const QString &path) const { return m_server.url(path); }
 
     // Drops the data on the bookmark list as a drag from outside would.
-    void dropOn(QTreeWidget *list, QMimeData *data)
+    void dropOn(QAbstractItemView *list, QMimeData *data)
     {
         QWidget *viewport = list->viewport();
         const QPoint at = viewport->rect().center();
@@ -310,7 +310,7 @@ TEST_F(IntakeTest, AThousandUrlsComeInSlicesWithTheWindowResponsive)
     EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [](int taken) { return taken > 0 && taken < 1000; }));
     EXPECT_TRUE(sheetShown);
     EXPECT_EQ(addresses(u"Many"_s).size(), 1000);
-    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 1000);
+    EXPECT_EQ(rowCount(window.bookmarkList()), 1000);
 }
 
 TEST_F(IntakeTest, StopProcessingLeavesTheRestOutAndKeepsWhatCameIn)
@@ -331,7 +331,7 @@ TEST_F(IntakeTest, StopProcessingLeavesTheRestOutAndKeepsWhatCameIn)
     const QStringList kept = addresses(u"Stopped"_s);
     ASSERT_EQ(kept.size(), 10);
     EXPECT_EQ(kept.last(), address(u"/site/9"_s));
-    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 10);
+    EXPECT_EQ(rowCount(window.bookmarkList()), 10);
 }
 
 TEST_F(IntakeTest, CancelAndCtrlWOnlyCloseTheProcessingSheet)

@@ -1,4 +1,5 @@
 #include "app/appstate.h"
+#include "support/columnflags.h"
 #include "plist/plist.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
@@ -21,6 +22,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -44,20 +48,18 @@ protected:
         return window;
     }
 
-    static QRect cellRect(QTreeWidget *list, int row, int column)
+    static QRect cellRect(const QAbstractItemView *list, int row, int column)
     {
-        return list->visualItemRect(list->topLevelItem(row))
-            .intersected(
-                QRect(list->columnViewportPosition(column), 0, list->columnWidth(column), list->viewport()->height()));
+        return list->visualRect(list->model()->index(row, column));
     }
 
-    static void clickCell(QTreeWidget *list, int row, int column = 1)
+    static void clickCell(QAbstractItemView *list, int row, int column = 1)
     {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellRect(list, row, column).center());
         settle();
     }
 
-    static QColor pixel(QTreeWidget *list, QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); }
+    static QColor pixel(QAbstractItemView *list, QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); }
 
     QList<QUrl> m_opened;
 };
@@ -67,7 +69,7 @@ TEST_F(MainWindowTest, OpensOnAnEmptyDatabaseWithTabsAndTools)
     Main &window = open();
     EXPECT_EQ(window.windowTitle(), u"Pellux Pro"_s);
     EXPECT_EQ(window.categoryList()->topLevelItemCount(), 0);
-    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(window.bookmarkList()), 0);
     EXPECT_TRUE(window.categoryList()->selectedItems().isEmpty());
     EXPECT_EQ(window.centralWidget()->size(), Main::ContentSize);
     ASSERT_EQ(window.tabs().size(), 4);
@@ -209,15 +211,14 @@ TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
 {
     addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s });
     Main &window = open();
-    QTreeWidget *bookmarks = window.bookmarkList();
-    for (int row : { 0, 2, 4 })
-        bookmarks->topLevelItem(row)->setSelected(true);
+    QTreeView *bookmarks = window.bookmarkList();
+    select(bookmarks, { 0, 2, 4 });
 
     window.categoryList()->setFocus();
     EXPECT_TRUE(window.CategoryFocus);
     QTest::keyClick(window.categoryList(), Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(bookmarks->topLevelItemCount(), 5);
+    EXPECT_EQ(rowCount(bookmarks), 5);
 
     bookmarks->setFocus();
     EXPECT_TRUE(window.BookmarkFocus);
@@ -233,7 +234,7 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
     Main &window = open();
     window.bookmarkList()->setFocus();
-    window.bookmarkList()->topLevelItem(0)->setSelected(true);
+    select(window.bookmarkList(), { 0 });
 
     ToolButton *remove = window.tools()[2];
     ASSERT_EQ(remove->caption(), u"Delete"_s);
@@ -245,7 +246,7 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     settle();
     EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 
-    // "Make Favorite" and "Update" press and release visibly and change nothing.
+    // "Make Favorite" and "Update" press and release visibly; neither changes the rows.
     for (int tool : { 3, 4 }) {
         ToolButton *button = window.tools()[tool];
         const QImage before = button->grab().toImage();
@@ -284,7 +285,7 @@ TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
     QTest::mouseClick(remove, Qt::LeftButton, {}, QPoint(8, 8));
     settle();
     EXPECT_EQ(window.categoryList()->topLevelItemCount(), 0);
-    EXPECT_EQ(window.bookmarkList()->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(window.bookmarkList()), 0);
 }
 
 TEST_F(MainWindowTest, CellsArePaintedInTheListColours)
@@ -292,10 +293,10 @@ TEST_F(MainWindowTest, CellsArePaintedInTheListColours)
     addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s });
     addCategory(u"Beta"_s, {});
     Main &window = open();
-    QTreeWidget *bookmarks = window.bookmarkList();
+    QTreeView *bookmarks = window.bookmarkList();
     QTreeWidget *categories = window.categoryList();
     bookmarks->setFocus();
-    bookmarks->topLevelItem(1)->setSelected(true);
+    select(bookmarks, { 1 });
 
     // Even rows are striped, odd ones keep the list's own background; the text starts further in.
     EXPECT_EQ(pixel(bookmarks, cellRect(bookmarks, 0, 1).topLeft() + QPoint(2, 4)), QColor(237, 243, 254));
@@ -463,16 +464,16 @@ TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
     Main &window = open();
     const auto rows = [&] {
         QStringList shown;
-        for (int row = 0; row < window.bookmarkList()->topLevelItemCount(); ++row) {
-            const QTreeWidgetItem *item = window.bookmarkList()->topLevelItem(row);
-            shown.append(item->text(0) + u'/' + item->text(1));
-        }
+        const QStringList titles = column(window.bookmarkList());
+        const QStringList seconds = column(window.bookmarkList(), 1);
+        for (int row = 0; row < titles.size(); ++row)
+            shown.append(titles[row] + u'/' + seconds[row]);
         return shown;
     };
     window.searchField()->setText(u"APPLE example"_s);
     settle();
     EXPECT_TRUE(window.isSearching());
-    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Category"_s);
+    EXPECT_EQ(heading(window.bookmarkList(), 1), u"Category"_s);
     EXPECT_EQ(rows(), (QStringList { u"apple/Alpha"_s, u"pineapple/Beta"_s }));
 
     // Other scopes search nothing until they hold something to search.
@@ -486,7 +487,7 @@ TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
     EXPECT_EQ(rows().size(), 2);
     window.searchField()->clear();
     settle();
-    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Domain"_s);
+    EXPECT_EQ(heading(window.bookmarkList(), 1), u"Domain"_s);
     EXPECT_EQ(rows(), (QStringList { u"apple/http://apple.example/"_s, u"apricot/http://apricot.example/"_s }));
 }
 
@@ -503,7 +504,7 @@ TEST_F(MainWindowTest, ClickingACategoryEndsTheSearch)
     settle();
     EXPECT_FALSE(window.isSearching());
     EXPECT_TRUE(window.searchField()->text().isEmpty());
-    EXPECT_EQ(window.bookmarkList()->headerItem()->text(1), u"Domain"_s);
+    EXPECT_EQ(heading(window.bookmarkList(), 1), u"Domain"_s);
     EXPECT_EQ(column(window.bookmarkList()), (QStringList { u"banana"_s, u"blueberry"_s }));
 }
 
@@ -534,7 +535,7 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     BookmarkStore store(db(), {});
     store.SaveMark(u"Beta"_s, u"apple"_s, u"apple"_s, u"http://apple.example/beta"_s, {});
     Main &window = open();
-    QTreeWidget *list = window.bookmarkList();
+    QTreeView *list = window.bookmarkList();
     window.searchField()->setText(u"apple"_s);
     settle();
     ASSERT_EQ(column(list, 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
@@ -546,7 +547,7 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
 
     list->setFocus();
     list->clearSelection();
-    list->topLevelItem(1)->setSelected(true);
+    select(list, { 1 });
     QTest::keyClick(list, Qt::Key_Backspace);
     settle();
     EXPECT_EQ(column(list, 1), QStringList { u"Alpha"_s });
@@ -565,8 +566,7 @@ TEST_F(MainWindowTest, SearchResultsOpenAndDeleteFromTheirOwnCategory)
     settle();
     ASSERT_EQ(column(list), (QStringList { u"apple"_s, u"apricot"_s, u"banana"_s }));
     list->clearSelection();
-    list->topLevelItem(1)->setSelected(true);
-    list->topLevelItem(2)->setSelected(true);
+    select(list, { 1, 2 });
     window.ToolRelay(3);
     settle();
     EXPECT_EQ(column(list), QStringList { u"apple"_s });
@@ -595,17 +595,17 @@ TEST_F(MainWindowTest, SearchResultsComeWithTheirOwnIcons)
             store.storeIcon(table, handle, iconOf(handle).imagePng(), iconOf(handle).maskPng(), true);
     }
     Main &window = open();
-    QTreeWidget *list = window.bookmarkList();
+    QTreeView *list = window.bookmarkList();
     window.searchField()->setText(u"site"_s);
     settle();
-    ASSERT_EQ(list->topLevelItemCount(), 150);
+    ASSERT_EQ(rowCount(list), 150);
     const auto iconShown = [&](int row) {
-        const QTreeWidgetItem *item = list->topLevelItem(row);
-        return item->data(0, Qt::DecorationRole).value<QImage>() == iconOf(item->text(0)).composed();
+        const QModelIndex title = list->model()->index(row, 0);
+        return title.data(Qt::DecorationRole).value<QImage>() == iconOf(title.data().toString()).composed();
     };
     EXPECT_TRUE(iconShown(0)); // the first slice at once
     QTest::qWait(50);
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
+    for (int row = 0; row < rowCount(list); ++row)
         EXPECT_TRUE(iconShown(row)) << row;
 }
 
@@ -618,6 +618,129 @@ TEST_F(MainWindowTest, DoubleClickOpensTheBookmarksAddress)
     QTest::mouseRelease(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(m_opened, QList<QUrl> { QUrl(u"http://a1.example/page"_s) });
+
+    // The opening counts as a visit, at the time it happened; the row shows it at once.
+    BookmarkStore store(db(), {});
+    const BookmarkLife life = store.details(u"Alpha"_s, u"a1"_s).life;
+    EXPECT_EQ(life.visits, 1);
+    EXPECT_LE(std::abs(life.accessed.secsTo(QDateTime::currentDateTimeUtc())), 5);
+    window.setShownColumns(showing({ u"Domain"_s, u"Visits"_s }));
+    settle();
+    EXPECT_EQ(column(window.bookmarkList(), 2), QStringList { u"1"_s });
+
+    // An address that is not opened is no visit.
+    store.SaveMark(u"Alpha"_s, u"a1"_s, u"a1"_s, u"ftp://a1.example/file"_s, {});
+    QTest::mouseDClick(window.bookmarkList()->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(store.details(u"Alpha"_s, u"a1"_s).life.visits, 1);
+}
+
+TEST_F(MainWindowTest, MakeFavoriteMarksTheSelectionAndTheMarkSurvivesReopening)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s });
+    Main &window = open();
+    ToolButton *favorite = window.tools()[3];
+    ASSERT_EQ(favorite->caption(), u"Make Favorite"_s);
+    const auto marks = [](const Main &shown) { return column(shown.bookmarkList(), 0, BookmarkListModel::FavouriteRole); };
+    const auto press = [&] {
+        QTest::mousePress(favorite, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(favorite, Qt::LeftButton, {}, QPoint(5, 5));
+        settle();
+    };
+    // The star stands at the right end of the title cell, the row keeping its height.
+    const auto starShown = [&](const Main &shown, int row) {
+        const QRect title = cellRect(shown.bookmarkList(), row, 0);
+        return pixel(shown.bookmarkList(), QPoint(title.right() - 9, title.center().y())) == QColor(250, 196, 40);
+    };
+    const int rowHeight = cellRect(window.bookmarkList(), 0, 0).height();
+
+    select(window.bookmarkList(), { 0, 2 });
+    press();
+    EXPECT_EQ(marks(window), (QStringList { u"true"_s, u"false"_s, u"true"_s }));
+    EXPECT_TRUE(starShown(window, 0));
+    EXPECT_FALSE(starShown(window, 1));
+    EXPECT_EQ(cellRect(window.bookmarkList(), 0, 0).height(), rowHeight);
+
+    // Any unmarked bookmark in the selection: all are marked; all marked: all are unmarked.
+    window.bookmarkList()->clearSelection();
+    select(window.bookmarkList(), { 1, 2 });
+    press();
+    EXPECT_EQ(marks(window), (QStringList { u"true"_s, u"true"_s, u"true"_s }));
+    press();
+    EXPECT_EQ(marks(window), (QStringList { u"true"_s, u"false"_s, u"false"_s }));
+
+    m_window.reset();
+    Main &next = open();
+    EXPECT_EQ(marks(next), (QStringList { u"true"_s, u"false"_s, u"false"_s }));
+    EXPECT_TRUE(starShown(next, 0));
+    EXPECT_TRUE(BookmarkStore(db(), {}).details(u"Alpha"_s, u"a1"_s).life.favourite);
+}
+
+TEST_F(MainWindowTest, DeadBookmarksAreGreyedWithTheReasonAsTip)
+{
+    addCategory(u"Alpha"_s, { u"alive"_s, u"dead"_s });
+    BookmarkStore(db(), {}).recordCheck(u"Alpha"_s, u"dead"_s, QDateTime::currentDateTimeUtc(), u"Host not found"_s);
+    Main &window = open();
+    QTreeView *list = window.bookmarkList();
+    EXPECT_EQ(column(list, 0, Qt::ToolTipRole), (QStringList { QString(), u"Host not found"_s }));
+
+    // The darkest pixel of each title's text: black when alive, grey when dead.
+    const auto darkest = [&](int row) {
+        const QRect title = cellRect(list, row, 0).adjusted(23, 0, 0, 0);
+        const QImage shot = list->viewport()->grab().toImage();
+        int lightness = 255;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                lightness = std::min(lightness, shot.pixelColor(x, y).lightness());
+        return lightness;
+    };
+    EXPECT_LT(darkest(0), 60);
+    EXPECT_GE(darkest(1), 130);
+
+    QHelpEvent tip(QEvent::ToolTip, cellRect(list, 1, 0).center(), list->viewport()->mapToGlobal(cellRect(list, 1, 0).center()));
+    QCoreApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_EQ(QToolTip::text(), u"Host not found"_s);
+    QToolTip::hideText();
+}
+
+TEST_F(MainWindowTest, HeadingsSortByValueAndAThirdClickGoesBackToTheStoredOrder)
+{
+    addCategory(u"Alpha"_s, { u"nine"_s, u"ten"_s, u"hundred"_s });
+    BookmarkStore store(db(), {});
+    const QList<std::pair<QString, int>> visits = { { u"nine"_s, 9 }, { u"ten"_s, 10 }, { u"hundred"_s, 100 } };
+    for (const auto &[handle, count] : visits)
+        for (int i = 0; i < count; ++i)
+            store.recordVisit(u"Alpha"_s, handle, QDateTime::currentDateTimeUtc());
+    // Created in September, October and November.
+    const QStringList created = { u"2024-10-01"_s, u"2024-09-01"_s, u"2024-11-01"_s };
+    for (int row = 0; row < 3; ++row)
+        db().execute(u"UPDATE Alpha SET fCreated = ? WHERE fHandle = ?"_s,
+            { QDateTime::fromString(created[row], Qt::ISODate).toSecsSinceEpoch(), visits[row].first });
+    Main &window = open();
+    window.setShownColumns(showing({ u"Domain"_s, u"Visits"_s, u"Date Created"_s }));
+    settle();
+    QTreeView *list = window.bookmarkList();
+    ASSERT_EQ(heading(list, 2), u"Visits"_s);
+    ASSERT_EQ(heading(list, 3), u"Date Created"_s);
+    const auto clickHeading = [list](int section) {
+        QHeaderView *header = list->header();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    clickHeading(2);
+    EXPECT_EQ(column(list), (QStringList { u"nine"_s, u"ten"_s, u"hundred"_s }));
+    clickHeading(2);
+    EXPECT_EQ(column(list), (QStringList { u"hundred"_s, u"ten"_s, u"nine"_s }));
+    // A rebuild keeps the order.
+    window.DebriefList();
+    settle();
+    EXPECT_EQ(column(list), (QStringList { u"hundred"_s, u"ten"_s, u"nine"_s }));
+    clickHeading(2);
+    EXPECT_EQ(column(list), (QStringList { u"nine"_s, u"ten"_s, u"hundred"_s }));
+
+    clickHeading(3);
+    EXPECT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s, u"hundred"_s }));
 }
 
 TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)

@@ -56,12 +56,33 @@ protected:
         settle();
     }
 
-    static QStringList column(const QTreeWidget *list, int column = 0)
+    // The texts (or another role) of a column of a list, top to bottom.
+    static QStringList column(const QAbstractItemView *list, int column = 0, int role = Qt::DisplayRole)
     {
         QStringList result;
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            result.append(list->topLevelItem(row)->text(column));
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            result.append(list->model()->index(row, column).data(role).toString());
         return result;
+    }
+
+    static int rowCount(const QAbstractItemView *list) { return list->model()->rowCount(); }
+
+    static QString heading(const QAbstractItemView *list, int column)
+    {
+        return list->model()->headerData(column, Qt::Horizontal).toString();
+    }
+
+    // Adds rows to the selection, as a click with Ctrl does.
+    static void select(QAbstractItemView *list, std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            list->selectionModel()->select(
+                list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    static bool isSelected(const QAbstractItemView *list, int row)
+    {
+        return list->selectionModel()->isRowSelected(row);
     }
 
     // Addresses of a category's bookmarks, in stored order.

@@ -85,7 +85,7 @@ class SettingsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Settings::setLinks({
+        m_keeper = std::make_unique<SettingsKeeper>(Settings::Links {
             [this](const QString &title) {
                 m_categories.append(title);
                 return title + u" 2"_s; // the name actually used differs from the title
@@ -105,12 +105,12 @@ protected:
     void TearDown() override
     {
         delete m_settings;
-        Settings::setLinks({});
+        m_keeper.reset();
     }
 
     Settings &open(Settings::Route route = Settings::Route::InitialSetup)
     {
-        m_settings = &Settings::Show(route);
+        m_settings = &m_keeper->Show(route);
         return *m_settings;
     }
 
@@ -141,6 +141,7 @@ protected:
 
     TempHome m_home;
     MessageSink m_sink;
+    std::unique_ptr<SettingsKeeper> m_keeper;
     QPointer<Settings> m_settings;
     QStringList m_categories;
     QList<QPair<QString, QString>> m_downloads;
@@ -507,8 +508,8 @@ TEST_F(SettingsTest, UnreadableOrEmptyBookmarkFilesGiveAMessage)
 TEST_F(SettingsTest, OneWindowAtATimeThatSaveEndsAndHidingKeeps)
 {
     Settings &first = open(Settings::Route::Options);
-    EXPECT_EQ(&Settings::instance(), &first);
-    EXPECT_EQ(&Settings::Show(Settings::Route::About), &first);
+    EXPECT_EQ(&m_keeper->window(), &first);
+    EXPECT_EQ(&m_keeper->Show(Settings::Route::About), &first);
     EXPECT_EQ(first.windowTitle(), u"Settings"_s);
     EXPECT_EQ(first.size(), QSize(500, 350));
     EXPECT_TRUE(first.isModal());
@@ -517,10 +518,10 @@ TEST_F(SettingsTest, OneWindowAtATimeThatSaveEndsAndHidingKeeps)
     control<QPushButton>(u"PushButton2"_s)->click(); // Leave Defaults
     EXPECT_FALSE(first.isVisible());
     control<QPushButton>(u"PushButton3"_s)->click(); // Remind Me Later, while hidden
-    EXPECT_EQ(&Settings::Show(Settings::Route::InitialSetup), &first);
+    EXPECT_EQ(&m_keeper->Show(Settings::Route::InitialSetup), &first);
     QTest::keyClick(&first, Qt::Key_Escape);
     EXPECT_FALSE(first.isVisible());
-    EXPECT_EQ(&Settings::Show(Settings::Route::InitialSetup), &first);
+    EXPECT_EQ(&m_keeper->Show(Settings::Route::InitialSetup), &first);
     EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->currentText(), u"Opera"_s);
 
     control<QPushButton>(u"PushButton1"_s)->click(); // Save
@@ -562,7 +563,7 @@ TEST_F(SettingsTest, RoutesShowTheirTabAndSection)
 
     // From the Favicons section, the title link moves the selection to Titles.
     control<QListWidget>(u"ListBox1"_s)->setCurrentRow(0);
-    Settings::Show(Settings::Route::TitlePreferences);
+    m_keeper->Show(Settings::Route::TitlePreferences);
     EXPECT_EQ(control<QListWidget>(u"ListBox1"_s)->selectedItems().size(), 1);
     EXPECT_EQ(control<PagePanel>(u"pPanel1"_s)->value(), 1);
 }

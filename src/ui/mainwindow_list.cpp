@@ -1,0 +1,177 @@
+// The bookmark list of the main window: its rebuilds, the search, and what is done to the rows
+// (details, deletion, marks, visits). The rows themselves are BookmarkListModel's.
+#include "ui/mainwindow.h"
+
+#include "app/additions.h"
+#include "listing/bookmarkcolumns.h"
+#include "plist/plist.h"
+#include "ui/details.h"
+#include "ui/listselection.h"
+#include "ui/searchfield.h"
+#include "web/address.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QTreeView>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+void Main::DebriefList()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, &Main::rebuildBookmarkList, Qt::QueuedConnection);
+}
+
+void Main::rebuildBookmarkList()
+{
+    m_rebuildPending = false;
+    const int remembered = ListSelection::first(m_bookmarkList);
+    m_listedTable = m_categories.listedTable();
+    if (isSearching())
+        m_listModel.showHits(m_search->find(m_searchText));
+    else // without categories the list is emptied, so no rows of a dropped table stay on show
+        m_listModel.showCategory(m_categories.count() == 0 ? QString() : m_listedTable);
+    ListSelection::selectOnly(m_bookmarkList, remembered);
+}
+
+// Reading the search index takes longer than a key may wait for its results: it is read when the
+// field gets the focus, before the first key.
+void Main::prepareSearch()
+{
+    if (!m_search)
+        m_search = std::make_unique<BookmarkSearch>(m_db);
+    m_search->refresh();
+}
+
+void Main::searchBookmarks(const QString &text)
+{
+    const bool bookmarksScope = m_searchField->checkedScope() == TabCaptions.first();
+    const QString searched = bookmarksScope && !BookmarkSearch::words(text).isEmpty() ? text : QString();
+    if (searched == m_searchText)
+        return;
+    if (!searched.isEmpty() && !m_search)
+        m_search = std::make_unique<BookmarkSearch>(m_db);
+    m_searchText = searched;
+    DebriefList();
+}
+
+QStringList Main::selectedHandles() const
+{
+    QStringList handles;
+    for (int row : ListSelection::rows(m_bookmarkList))
+        handles.append(m_listModel.handle(row));
+    return handles;
+}
+
+void Main::EditMark()
+{
+    const int row = ListSelection::first(m_bookmarkList);
+    if (row < 0)
+        return;
+    m_edited = { m_listModel.table(row), m_listModel.handle(row) };
+    const BookmarkDetails details = m_bookmarks.details(m_edited.table, m_edited.handle);
+    showDetails(details, BookmarkStore::keywordList(details.keywords), row == 0, row + 1 == m_listModel.rowCount());
+}
+
+// The details window stays open while the main window's selection may move on (to another row, or
+// another category): what it saves goes to the bookmark it shows, never to the one selected now.
+bool Main::SaveMark(const QString &title, const QString &address, const QString &note)
+{
+    if (m_edited.handle.isEmpty())
+        return true;
+    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
+    DebriefList();
+    if (!saved)
+        Additions::Alert(m_bookmarks.errorMessage());
+    return saved;
+}
+
+// The details window's "Previous" and "Next": the selection moves one row and the window shows the
+// bookmark reached; at either end the tool that cannot go on is disabled.
+void Main::stepEdited(int step)
+{
+    const int row = ListSelection::first(m_bookmarkList);
+    const int target = row + step;
+    if (target < 0 || target >= m_listModel.rowCount()) {
+        if (m_details)
+            m_details->setStepsEnabled(step > 0, step < 0);
+        return;
+    }
+    ListSelection::selectOnly(m_bookmarkList, target);
+    EditMark();
+}
+
+void Main::DeleteMark()
+{
+    if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
+        return;
+    // Search results may come from several categories: each goes from its own.
+    QMap<QString, QStringList> handles;
+    for (int row : ListSelection::rows(m_bookmarkList))
+        handles[m_listModel.table(row)].append(m_listModel.handle(row));
+    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
+        m_bookmarks.DeleteMark(table.key(), table.value());
+    DebriefList();
+}
+
+void Main::toggleFavourite()
+{
+    const QList<int> rows = ListSelection::rows(m_bookmarkList);
+    if (rows.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const bool favourite = std::any_of(rows.cbegin(), rows.cend(), [this](int row) { return !m_listModel.isFavourite(row); });
+    if (!m_listModel.setFavourite(rows, favourite)) {
+        Additions::Alert(m_bookmarks.errorMessage());
+        DebriefList();
+    }
+}
+
+void Main::bookmarkDoubleClicked(const QModelIndex &index)
+{
+    const int row = index.row();
+    const QUrl url = webUrl(m_bookmarks.details(m_listModel.table(row), m_listModel.handle(row)).address);
+    if (!url.isEmpty() && m_openUrl(url))
+        m_listModel.recordVisit(row, QDateTime::currentDateTimeUtc());
+}
+
+void Main::setShownColumns(const QList<bool> &shown)
+{
+    m_shownColumns = shown;
+    BookmarkColumns::store(m_prefs.root->dictionary(u"Windows"_s), shown);
+    m_listModel.setShownColumns(shown);
+    DebriefList();
+}
+
+Details *Main::details() const
+{
+    return m_details && m_details->isVisible() ? m_details.data() : nullptr;
+}
+
+void Main::showDetails(const BookmarkDetails &details, const QStringList &keywords, bool firstRow, bool lastRow)
+{
+    // A window closed earlier may still wait for its deletion: the next one is a new window.
+    if (!Main::details()) {
+        m_details = new Details(this);
+        connect(m_details, &Details::faviconPreferencesRequested, this, &Main::faviconPreferencesRequested);
+        connect(m_details, &Details::stepRequested, this, &Main::stepEdited);
+        // A bookmark that could not be written keeps its window, so the edits are not lost.
+        connect(m_details, &Details::saveRequested, this,
+            [this](const QString &title, const QString &address, const QString &note) {
+                if (SaveMark(title, address, note) && m_details)
+                    m_details->accept();
+            });
+    }
+    m_details->ClearControls();
+    m_details->showBookmark(details, keywords);
+    m_details->setStepsEnabled(!firstRow, !lastRow);
+    m_details->setWindowTitle(Details::EditTitle);
+    m_details->show();
+    m_details->raise();
+    m_details->activateWindow();
+}

@@ -1,6 +1,7 @@
 // Listing a large category: the first listing decodes every icon, a second one takes them from
-// the icon cache.
+// the icon cache. The store's rows alone, and the bookmark list's model filled from them.
 #include "benchmain.h"
+#include "listing/bookmarklistmodel.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
@@ -68,7 +69,7 @@ LargeCategory &largeCategory()
     return category;
 }
 
-void listOnce(benchmark::State &state, BookmarkStore &store)
+void storeListing(benchmark::State &state, BookmarkStore &store)
 {
     const QList<BookmarkRow> rows = store.list(Table);
     if (rows.size() != Rows)
@@ -76,14 +77,24 @@ void listOnce(benchmark::State &state, BookmarkStore &store)
     benchmark::DoNotOptimize(rows.data());
 }
 
-void BM_FirstListing(benchmark::State &state)
+void modelListing(benchmark::State &state, BookmarkStore &store)
+{
+    BookmarkListModel model(store, genericIcon());
+    model.showCategory(Table);
+    if (model.rowCount() != Rows)
+        state.SkipWithError("the model does not list every row");
+}
+
+using Listing = void (*)(benchmark::State &, BookmarkStore &);
+
+void BM_FirstListing(benchmark::State &state, Listing listing)
 {
     LargeCategory &category = largeCategory();
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<BookmarkStore>(category.db, genericIcon()); // an empty icon cache
         state.ResumeTiming();
-        listOnce(state, *store);
+        listing(state, *store);
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
@@ -91,20 +102,22 @@ void BM_FirstListing(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
-void BM_CachedListing(benchmark::State &state)
+void BM_CachedListing(benchmark::State &state, Listing listing)
 {
     LargeCategory &category = largeCategory();
     BookmarkStore store(category.db, genericIcon());
-    listOnce(state, store);
+    listing(state, store);
     for (auto _ : state)
-        listOnce(state, store);
+        listing(state, store);
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
 } // namespace
 
-BENCHMARK(BM_FirstListing)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CachedListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstListing, Store, storeListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CachedListing, Store, storeListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstListing, Model, modelListing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CachedListing, Model, modelListing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

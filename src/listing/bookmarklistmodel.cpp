@@ -45,15 +45,15 @@ void BookmarkListModel::showCategory(const QString &table)
             for (BookmarkDetails &record : m_store.records(table))
                 records.insert(record.handle, std::move(record));
         }
-        const QList<BookmarkRow> rows = m_store.list(table);
+        QList<BookmarkRow> rows = m_store.list(table);
         m_rows.reserve(rows.size());
-        for (const BookmarkRow &row : rows) {
+        for (BookmarkRow &row : rows) {
             BookmarkDetails bookmark = records.take(row.handle);
-            bookmark.title = row.title;
-            bookmark.domain = row.domain;
-            bookmark.handle = row.handle;
-            bookmark.life = row.life;
-            m_rows.append({ table, std::move(bookmark), row.icon, {}, int(m_rows.size()) });
+            bookmark.title = std::move(row.title);
+            bookmark.domain = std::move(row.domain);
+            bookmark.handle = std::move(row.handle);
+            bookmark.life = std::move(row.life);
+            m_rows.append({ table, std::move(bookmark), std::move(row.icon), {}, int(m_rows.size()) });
         }
     }
     sortRows();
@@ -223,7 +223,9 @@ void BookmarkListModel::sortRows()
 {
     const int column = m_sortColumn < columnCount() ? m_sortColumn : -1;
     if (column < 0) {
-        std::sort(m_rows.begin(), m_rows.end(), [](const Row &left, const Row &right) { return left.listed < right.listed; });
+        const auto byListed = [](const Row &left, const Row &right) { return left.listed < right.listed; };
+        if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), byListed))
+            std::sort(m_rows.begin(), m_rows.end(), byListed);
         return;
     }
     QList<QVariant> keys(m_rows.size()); // by listed place, so each key is made once

@@ -43,7 +43,10 @@ namespace {
         }
     }
 
-    bool isDate(int column) { return column == LastVisit || column == DateCreated || column == LastUpdate; }
+    bool isDate(int column)
+    {
+        return column == LastVisit || column == DateCreated || column == LastUpdate;
+    }
 
 } // namespace
 

@@ -159,7 +159,8 @@ QVariant BookmarkListModel::data(const QModelIndex &index, int role) const
     const bool title = index.column() == 0;
     switch (role) {
     case Qt::DisplayRole:
-        return title ? row.bookmark.title : BookmarkColumns::cellText(optionalColumn(index.column()), row.bookmark, row.table);
+        return title ? row.bookmark.title
+                     : BookmarkColumns::cellText(optionalColumn(index.column()), row.bookmark, row.table);
     case Qt::DecorationRole:
         if (!title)
             return {};

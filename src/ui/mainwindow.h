@@ -1,6 +1,8 @@
 #pragma once
 
 #include "listing/bookmarklistmodel.h"
+#include "retrieval/refreshcoalescer.h"
+#include "retrieval/retrieval.h"
 #include "store/bookmarkexport.h"
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
@@ -8,8 +10,6 @@
 #include "store/maskedpicture.h"
 #include "ui/dropintake.h"
 #include "ui/settingswindow.h"
-#include "retrieval/refreshcoalescer.h"
-#include "retrieval/retrieval.h"
 
 #include <QList>
 #include <QMainWindow>

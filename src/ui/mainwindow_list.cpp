@@ -125,7 +125,8 @@ void Main::toggleFavourite()
         QApplication::beep();
         return;
     }
-    const bool favourite = std::any_of(rows.cbegin(), rows.cend(), [this](int row) { return !m_listModel.isFavourite(row); });
+    const bool favourite
+        = std::any_of(rows.cbegin(), rows.cend(), [this](int row) { return !m_listModel.isFavourite(row); });
     if (!m_listModel.setFavourite(rows, favourite)) {
         Additions::Alert(m_bookmarks.errorMessage());
         DebriefList();

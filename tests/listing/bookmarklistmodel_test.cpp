@@ -1,7 +1,7 @@
-#include "support/columnflags.h"
 #include "listing/bookmarklistmodel.h"
 #include "store/categorylist.h"
 #include "store/tempdatabase.h"
+#include "support/columnflags.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -72,10 +72,7 @@ protected:
         return texts;
     }
 
-    QRgb iconColour(int row) const
-    {
-        return model.index(row, 0).data(Qt::DecorationRole).value<QImage>().pixel(8, 8);
-    }
+    QRgb iconColour(int row) const { return model.index(row, 0).data(Qt::DecorationRole).value<QImage>().pixel(8, 8); }
 
     TempDatabase temp;
     CategoryList categories { temp.db };
@@ -115,12 +112,14 @@ TEST_F(BookmarkListModelTest, ColumnsShowTheBookmarksLife)
     ASSERT_TRUE(store.recordCheck(u"Alpha"_s, u"alive"_s, at(2024, 9, 3), {}));
     ASSERT_TRUE(store.setFavourite(u"Alpha"_s, { u"alive"_s }, true));
 
-    model.setShownColumns(showing({ u"Domain"_s, u"Visits"_s, u"Last Visit"_s, u"Status"_s, u"Last Update"_s,
-        u"Date Modified"_s, u"Rating"_s }));
+    model.setShownColumns(showing(
+        { u"Domain"_s, u"Visits"_s, u"Last Visit"_s, u"Status"_s, u"Last Update"_s, u"Date Modified"_s, u"Rating"_s }));
     model.showCategory(u"Alpha"_s);
-    EXPECT_EQ(headings(), (QStringList { u"Title"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Rating"_s,
-                              u"Last Visit"_s, u"Date Modified"_s, u"Last Update"_s }));
-    const auto shortDate = [](const QDateTime &when) { return QLocale().toString(when.toLocalTime(), QLocale::ShortFormat); };
+    EXPECT_EQ(headings(),
+        (QStringList { u"Title"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Rating"_s, u"Last Visit"_s,
+            u"Date Modified"_s, u"Last Update"_s }));
+    const auto shortDate
+        = [](const QDateTime &when) { return QLocale().toString(when.toLocalTime(), QLocale::ShortFormat); };
     EXPECT_EQ(column(2), (QStringList { u"0"_s, u"2"_s, u"0"_s, u"0"_s }));
     EXPECT_EQ(column(3), (QStringList { u""_s, u""_s, u"Not found (404)"_s, u"OK"_s }));
     EXPECT_EQ(column(4), (QStringList { u""_s, u""_s, u""_s, u""_s }));
@@ -130,9 +129,11 @@ TEST_F(BookmarkListModelTest, ColumnsShowTheBookmarksLife)
     EXPECT_FALSE(column(0).contains(QString()));
 
     // The reason a bookmark is dead rides on its title, as a tip too; only the title carries marks.
-    EXPECT_EQ(column(0, BookmarkListModel::DeadReasonRole), (QStringList { u""_s, u""_s, u"Not found (404)"_s, u""_s }));
+    EXPECT_EQ(
+        column(0, BookmarkListModel::DeadReasonRole), (QStringList { u""_s, u""_s, u"Not found (404)"_s, u""_s }));
     EXPECT_EQ(column(0, Qt::ToolTipRole), column(0, BookmarkListModel::DeadReasonRole));
-    EXPECT_EQ(column(0, BookmarkListModel::FavouriteRole), (QStringList { u"false"_s, u"false"_s, u"false"_s, u"true"_s }));
+    EXPECT_EQ(
+        column(0, BookmarkListModel::FavouriteRole), (QStringList { u"false"_s, u"false"_s, u"false"_s, u"true"_s }));
     EXPECT_FALSE(model.index(2, 1).data(Qt::ToolTipRole).isValid());
 }
 
@@ -146,7 +147,8 @@ TEST_F(BookmarkListModelTest, SortsByValueAndKeepsTheOrderForLaterListings)
     // Created in September, October and November: as text the later months come first.
     temp.db.execute(u"UPDATE Alpha SET fCreated = ? WHERE fHandle = 'ten'"_s, { at(2024, 9, 1).toSecsSinceEpoch() });
     temp.db.execute(u"UPDATE Alpha SET fCreated = ? WHERE fHandle = 'nine'"_s, { at(2024, 10, 1).toSecsSinceEpoch() });
-    temp.db.execute(u"UPDATE Alpha SET fCreated = ? WHERE fHandle = 'hundred'"_s, { at(2024, 11, 1).toSecsSinceEpoch() });
+    temp.db.execute(
+        u"UPDATE Alpha SET fCreated = ? WHERE fHandle = 'hundred'"_s, { at(2024, 11, 1).toSecsSinceEpoch() });
     temp.db.execute(u"UPDATE Alpha SET fCreated = NULL WHERE fHandle = 'never'"_s);
 
     model.setShownColumns(showing({ u"Domain"_s, u"Visits"_s, u"Date Created"_s }));

@@ -1,9 +1,9 @@
 #include "openmain.h"
 
+#include "listing/bookmarkcolumns.h"
 #include "plist/plist.h"
 #include "support/loopbackserver.h"
 #include "ui/bookmark.h"
-#include "listing/bookmarkcolumns.h"
 #include "ui/category.h"
 #include "ui/columns.h"
 #include "ui/firstuse.h"

@@ -1,14 +1,14 @@
 #include "app/appstate.h"
-#include "support/columnflags.h"
+#include "openmain.h"
 #include "plist/plist.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
+#include "support/columnflags.h"
 #include "support/messagesink.h"
 #include "support/temphome.h"
 #include "ui/canvas.h"
 #include "ui/drawing.h"
-#include "openmain.h"
 #include "ui/mainwindow.h"
 #include "ui/searchfield.h"
 #include "ui/tabstrip.h"
@@ -16,14 +16,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QHeaderView>
-#include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -59,7 +59,10 @@ protected:
         settle();
     }
 
-    static QColor pixel(QAbstractItemView *list, QPoint at) { return list->viewport()->grab().toImage().pixelColor(at); }
+    static QColor pixel(QAbstractItemView *list, QPoint at)
+    {
+        return list->viewport()->grab().toImage().pixelColor(at);
+    }
 
     QList<QUrl> m_opened;
 };
@@ -641,7 +644,8 @@ TEST_F(MainWindowTest, MakeFavoriteMarksTheSelectionAndTheMarkSurvivesReopening)
     Main &window = open();
     ToolButton *favorite = window.tools()[3];
     ASSERT_EQ(favorite->caption(), u"Make Favorite"_s);
-    const auto marks = [](const Main &shown) { return column(shown.bookmarkList(), 0, BookmarkListModel::FavouriteRole); };
+    const auto marks
+        = [](const Main &shown) { return column(shown.bookmarkList(), 0, BookmarkListModel::FavouriteRole); };
     const auto press = [&] {
         QTest::mousePress(favorite, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(favorite, Qt::LeftButton, {}, QPoint(5, 5));
@@ -697,7 +701,8 @@ TEST_F(MainWindowTest, DeadBookmarksAreGreyedWithTheReasonAsTip)
     EXPECT_LT(darkest(0), 60);
     EXPECT_GE(darkest(1), 130);
 
-    QHelpEvent tip(QEvent::ToolTip, cellRect(list, 1, 0).center(), list->viewport()->mapToGlobal(cellRect(list, 1, 0).center()));
+    QHelpEvent tip(
+        QEvent::ToolTip, cellRect(list, 1, 0).center(), list->viewport()->mapToGlobal(cellRect(list, 1, 0).center()));
     QCoreApplication::sendEvent(list->viewport(), &tip);
     EXPECT_EQ(QToolTip::text(), u"Host not found"_s);
     QToolTip::hideText();
@@ -724,7 +729,8 @@ TEST_F(MainWindowTest, HeadingsSortByValueAndAThirdClickGoesBackToTheStoredOrder
     ASSERT_EQ(heading(list, 3), u"Date Created"_s);
     const auto clickHeading = [list](int section) {
         QHeaderView *header = list->header();
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        const QPoint at(
+            header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
 

@@ -125,8 +125,8 @@ int main(int argc, char **argv)
     const QString file = QString::fromLocal8Bit(argv[1]);
     QTimer::singleShot(600, &window, [&] {
         window.bookmarkList()->setFocus();
-        window.bookmarkList()->selectionModel()->select(window.bookmarkList()->model()->index(1, 0),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.bookmarkList()->selectionModel()->select(
+            window.bookmarkList()->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTimer::singleShot(300, &window, [&] {
             window.grab().save(file, "PNG");
             QCoreApplication::exit(0);

@@ -272,6 +272,20 @@ TEST_F(DetailsTest, SavesTheBookmarkItShowsWhereverTheSelectionWentMeanwhile)
     EXPECT_EQ(store.details(u"Beta"_s, u"b2"_s).title, u"b2"_s);
 }
 
+TEST_F(DetailsTest, ReturnInTheBookmarkListOpensTheSelectedBookmark)
+{
+    addCategory(u"Sites"_s, { u"a"_s, u"b"_s });
+    open();
+    QTreeView *list = m_window->bookmarkList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(m_window->selectedHandles(), QStringList { u"b"_s });
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_NE(m_window->details(), nullptr);
+    EXPECT_EQ(m_window->details()->BMTitle()->text(), u"b"_s);
+}
+
 TEST_F(DetailsTest, CancelClosesWithoutSaving)
 {
     addCategory(u"Sites"_s, { u"a"_s });

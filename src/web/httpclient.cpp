@@ -60,11 +60,11 @@ void HttpRequest::get(const QString &address)
     if (m_url.isEmpty()) {
         if (std::exchange(m_queued, false) && m_client)
             m_client->dequeue(this);
-        failLater(u"Cannot fetch the address %1"_s.arg(address));
+        failLater(u"Cannot fetch the address %1"_s.arg(address), Failure::BadAddress);
         return;
     }
     if (!m_client) {
-        failLater(u"The network client is gone"_s);
+        failLater(u"The network client is gone"_s, Failure::Other);
         return;
     }
     if (!m_queued) {
@@ -117,7 +117,7 @@ void HttpRequest::start()
     m_running = m_client->m_multi.add(easy);
     if (!m_running) {
         m_client->transferEnded();
-        failLater(u"Cannot start fetching %1"_s.arg(m_address));
+        failLater(u"Cannot start fetching %1"_s.arg(m_address), Failure::Other);
     }
 }
 
@@ -145,10 +145,11 @@ void HttpRequest::finish(CURLcode result)
     m_running = false;
     m_client->transferEnded();
     const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_truncated);
+    m_failure = complete ? Failure::None : failureOf(result);
     if (complete)
         emit pageReceived(response(m_truncated));
     else
-        emit failed(failure(result));
+        emit failed(failureText(result));
     // The answer has been handed on; a get() from the handlers above has queued its own.
     if (!m_running)
         m_body.clear();
@@ -167,7 +168,36 @@ HttpResponse HttpRequest::response(bool truncated) const
     return response;
 }
 
-QString HttpRequest::failure(CURLcode result) const
+HttpRequest::Failure HttpRequest::failureOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Failure::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return Failure::Refused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return Failure::Tls;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return Failure::BadAddress;
+    default:
+        return Failure::Other;
+    }
+}
+
+QString HttpRequest::failureText(CURLcode result) const
 {
     const QString detail = QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(result));
     switch (result) {
@@ -192,14 +222,16 @@ void HttpRequest::endTransfer()
     }
 }
 
-void HttpRequest::failLater(const QString &reason)
+void HttpRequest::failLater(const QString &reason, Failure failure)
 {
     // Never from inside get(): the caller may still be setting up.
     QMetaObject::invokeMethod(
         this,
-        [this, reason, address = m_address] {
-            if (m_address == address && !m_running && !m_queued)
+        [this, reason, failure, address = m_address] {
+            if (m_address == address && !m_running && !m_queued) {
+                m_failure = failure;
                 emit failed(reason);
+            }
         },
         Qt::QueuedConnection);
 }

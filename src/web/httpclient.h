@@ -40,6 +40,10 @@ public:
     qint64 bodyLimit() const { return m_bodyLimit; }
     int redirects() const { return m_redirects; }
 
+    // What kind of trouble ended the last get() in failed; None after an answer.
+    enum class Failure { None, BadAddress, HostNotFound, Refused, TimedOut, Tls, Other };
+    Failure failure() const { return m_failure; }
+
     // Starts (or queues) an asynchronous GET. An address without a scheme means http://; only
     // http and https addresses are fetched.
     void get(const QString &address);
@@ -68,9 +72,10 @@ private:
     void start();
     void finish(CURLcode result);
     HttpResponse response(bool truncated) const;
-    QString failure(CURLcode result) const;
+    QString failureText(CURLcode result) const;
+    static Failure failureOf(CURLcode result);
     void endTransfer();
-    void failLater(const QString &reason);
+    void failLater(const QString &reason, Failure failure);
     static size_t onBody(char *data, size_t, size_t size, void *self);
     static size_t onHeader(char *data, size_t, size_t size, void *self);
 
@@ -86,6 +91,7 @@ private:
     QByteArray m_body;
     qint64 m_headBytes = 0;
     bool m_truncated = false;
+    Failure m_failure = Failure::None;
     char m_error[CURL_ERROR_SIZE] = {};
     bool m_queued = false;
     bool m_carriesOn = false; // an icon request: its bookmark's page is in

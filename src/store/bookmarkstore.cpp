@@ -174,7 +174,11 @@ bool BookmarkStore::updateRow(const QString &table, const QString &handle, const
 bool BookmarkStore::SaveMark(
     const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note)
 {
-    return updateRow(table, handle, { { u"fTitle"_s, title }, { u"fAddress"_s, address }, { u"fNote"_s, note } });
+    QVariantMap values { { u"fTitle"_s, title }, { u"fAddress"_s, address }, { u"fNote"_s, note } };
+    const RecordSet row = m_db.selectWhere(table, Handle, handle);
+    if (!row.atEnd() && row.field(u"fTitle"_s).stringValue() != title)
+        values.insert(u"fLocked"_s, true);
+    return updateRow(table, handle, values);
 }
 
 QString BookmarkStore::errorMessage() const

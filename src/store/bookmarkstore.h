@@ -82,7 +82,8 @@ public:
     // The icons the list shows for some bookmarks of a table, by handle, read in one query and
     // decoded through the cache; handles not found are left out.
     QHash<QString, MaskedPicture> listIcons(const QString &table, const QStringList &handles);
-    // Writes title, address and note, nothing else. False when the row is gone.
+    // Writes title, address and note; a title that changes is locked (fLocked), so that fetches
+    // keep it. False when the row is gone.
     bool SaveMark(
         const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);
     // Why the last change failed, read right after it: the engine's message, or that the row is gone.

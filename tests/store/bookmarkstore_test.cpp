@@ -313,3 +313,17 @@ TEST(BookmarkStore, MarksAndHistoryReadBackInListDetailsAndRecords)
     EXPECT_FALSE(f.store.recordVisit(u"Marks"_s, u"gone"_s, opened));
     EXPECT_FALSE(f.store.recordCheck(u"Marks"_s, u"gone"_s, fetched, {}));
 }
+
+TEST(BookmarkStore, SaveMarkLocksATitleOnlyWhenItChanges)
+{
+    Fixture f;
+    f.add(u"1"_s);
+    f.add(u"2"_s);
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"1"_s, { u"Fetched"_s, {}, {}, {} }));
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Fetched"_s, {}, {}, {} }));
+    ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"1"_s, u"Fetched"_s, u"http://other/"_s, u"note"_s));
+    EXPECT_FALSE(f.store.details(u"Marks"_s, u"1"_s).life.titleLocked) << "address and note are no title edit";
+    ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"2"_s, u"Mine"_s, u"example.com"_s, {}));
+    EXPECT_TRUE(f.store.details(u"Marks"_s, u"2"_s).life.titleLocked);
+    EXPECT_FALSE(f.store.SaveMark(u"Marks"_s, u"gone"_s, u"Mine"_s, {}, {}));
+}

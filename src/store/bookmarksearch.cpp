@@ -23,7 +23,21 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Part of every fingerprint: a file written by another layout of the index never matches.
-constexpr auto IndexLayout = "pellux-search 1";
+constexpr auto IndexLayout = "pellux-search 2";
+
+// A bookmark's marks follow its folded text as bytes that UTF-8 never holds, so a typed word can
+// neither match them nor run into them.
+constexpr char DeadMark = '\xfe';
+constexpr char FavouriteMark = '\xfd';
+
+// What a word matches in the folded text: a mark for the words that ask for one, else itself.
+QByteArray needle(const QString &word)
+{
+    static const QHash<QString, QByteArray> marks { { u"is:dead"_s, QByteArray(1, DeadMark) },
+        { u"is:favorite"_s, QByteArray(1, FavouriteMark) }, { u"is:favourite"_s, QByteArray(1, FavouriteMark) } };
+    const QString folded = word.toCaseFolded();
+    return marks.value(folded, folded.toUtf8());
+}
 
 QString textOf(const QVariant &value)
 {
@@ -36,6 +50,12 @@ QString rowidList(const QList<qint64> &rowids)
     for (qint64 rowid : rowids)
         list.append(rowid);
     return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// The life columns of a row, read from the query's columns first, first + 1, and so on.
+BookmarkLife lifeAt(const QSqlQuery &query, int first)
+{
+    return BookmarkStore::lifeOf([&query](int column) { return DatabaseField(query.value(column)); }, first);
 }
 
 } // namespace
@@ -70,18 +90,23 @@ QStringList BookmarkSearch::words(const QString &text)
 // The fields joined by a line break: a word holds no white space, so no match can span two fields.
 QByteArray BookmarkSearch::folded(const BookmarkDetails &bookmark)
 {
-    return QStringList { bookmark.title, bookmark.address, bookmark.domain, bookmark.keywords, bookmark.description,
-        bookmark.note }
-        .join(u'\n')
-        .toCaseFolded()
-        .toUtf8();
+    QByteArray text = QStringList { bookmark.title, bookmark.address, bookmark.domain, bookmark.keywords,
+        bookmark.description, bookmark.note }
+                          .join(u'\n')
+                          .toCaseFolded()
+                          .toUtf8();
+    if (bookmark.life.dead())
+        text += DeadMark;
+    if (bookmark.life.favourite)
+        text += FavouriteMark;
+    return text;
 }
 
 bool BookmarkSearch::matches(const QStringList &words, const BookmarkDetails &bookmark)
 {
     const QByteArray text = folded(bookmark);
     for (const QString &word : words)
-        if (!text.contains(word.toCaseFolded().toUtf8()))
+        if (!text.contains(needle(word)))
             return false;
     return !words.isEmpty();
 }
@@ -94,7 +119,7 @@ QList<SearchHit> BookmarkSearch::find(const QString &text)
     refresh();
     QList<QByteArrayMatcher> matchers;
     for (const QString &word : wanted)
-        matchers.append(QByteArrayMatcher(word.toUtf8()));
+        matchers.append(QByteArrayMatcher(needle(word)));
     QList<SearchHit> hits;
     for (const QString &table : std::as_const(m_tables)) {
         const auto rows = m_rows.constFind(table);
@@ -136,11 +161,10 @@ QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64>
         const DatabaseField field(query.value(column));
         return field.isNull() ? std::nullopt : std::optional<bool>(field.booleanValue());
     };
-    const std::function<DatabaseField(int)> field = [&query](int column) { return DatabaseField(query.value(column)); };
     while (query.next()) {
         hits.append({ table,
             { true, textOf(query.value(0)), textOf(query.value(1)), textOf(query.value(2)), textOf(query.value(3)),
-                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), BookmarkStore::lifeOf(field, 9) } });
+                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), lifeAt(query, 9) } });
     }
     return hits;
 }
@@ -299,8 +323,9 @@ void BookmarkSearch::readTable(const QString &table, const QList<qint64> &only)
 {
     const QString quoted = Database::quoted(table);
     QStringList columns;
-    for (const auto *name : { "fTitle", "fAddress", "fDomain", "fKeywords", "fDescription", "fNote" })
-        columns << quoted + u'.' + Database::quoted(QString::fromLatin1(name));
+    for (const QString &name : QStringList { u"fTitle"_s, u"fAddress"_s, u"fDomain"_s, u"fKeywords"_s,
+             u"fDescription"_s, u"fNote"_s } + BookmarkStore::LifeColumns)
+        columns << quoted + u'.' + Database::quoted(name);
     QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columns.join(u", "), quoted);
     if (!only.isEmpty())
         sql += u" WHERE rowid IN (SELECT value FROM json_each(?))"_s;
@@ -327,6 +352,7 @@ void BookmarkSearch::readTable(const QString &table, const QList<qint64> &only)
         bookmark.keywords = textOf(query.value(4));
         bookmark.description = textOf(query.value(5));
         bookmark.note = textOf(query.value(6));
+        bookmark.life = lifeAt(query, 7);
         rows[query.value(0).toLongLong()] = folded(bookmark);
     }
 }

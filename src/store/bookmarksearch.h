@@ -23,7 +23,9 @@ struct SearchHit {
 };
 
 // The search over the bookmarks of every category. A bookmark matches when each typed word
-// occurs, case ignored, in its title, address, domain, keywords, description or note.
+// occurs, case ignored, in its title, address, domain, keywords, description or note. Two words
+// ask for a mark instead: "is:dead" for bookmarks whose last fetch failed, "is:favorite" (or
+// "is:favourite") for the favourites.
 //
 // For speed the folded text of every bookmark is held in memory, and kept in a file of its own
 // under the user's cache folder (never in the bookmark database, whose tables are the categories),

@@ -216,3 +216,51 @@ TEST(BookmarkSearch, KeepsItsIndexInAFileThatMustMatchTheDatabase)
             QStringList({ u"News/n2"_s }));
     }
 }
+
+TEST(BookmarkSearch, MarkWordsFindDeadLinksAndFavouritesAcrossRuns)
+{
+    Library library;
+    library.add(u"News"_s, u"n1"_s, u"Dead news"_s, u"https://gone.example/"_s);
+    library.add(u"News"_s, u"n2"_s, u"Live news"_s, u"https://live.example/"_s);
+    library.add(u"Cooking"_s, u"c1"_s, u"Dead soup"_s, u"https://soup.example/"_s);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(library.store.recordCheck(u"News"_s, u"n2"_s, now, {}));
+    {
+        BookmarkSearch search(library.temp.db, library.indexFile());
+        EXPECT_TRUE(library.found(search, u"is:dead"_s).isEmpty()) << "never checked is not dead";
+        // Marks written while the search lives are followed.
+        ASSERT_TRUE(library.store.recordCheck(u"News"_s, u"n1"_s, now, u"Not found (404)"_s));
+        ASSERT_TRUE(library.store.recordCheck(u"Cooking"_s, u"c1"_s, now, u"Host not found"_s));
+        ASSERT_TRUE(library.store.setFavourite(u"News"_s, { u"n2"_s, u"n1"_s }, true));
+        const struct {
+            const char *text;
+            QStringList found;
+        } cases[] = {
+            { "is:dead", { u"News/n1"_s, u"Cooking/c1"_s } },
+            { "IS:DEAD soup", { u"Cooking/c1"_s } },
+            { "is:favorite", { u"News/n1"_s, u"News/n2"_s } },
+            { "is:favourite is:dead", { u"News/n1"_s } },
+            { "dead", { u"News/n1"_s, u"Cooking/c1"_s } }, // the titles only; a mark is no text
+            { "is:", {} },
+            { "is:alive", {} }, // not a mark word: plain text, found nowhere
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(library.found(search, QString::fromUtf8(c.text)), c.found);
+        }
+        ASSERT_TRUE(library.store.recordCheck(u"News"_s, u"n1"_s, now, {}));
+        EXPECT_EQ(library.found(search, u"is:dead"_s), QStringList { u"Cooking/c1"_s });
+        ASSERT_TRUE(search.save());
+    }
+    // A favourite outlives a restart: a new connection, and the index read back from its file.
+    const QString file = library.temp.db.file();
+    library.temp.db.setFile({});
+    Database reopened;
+    reopened.setFile(file);
+    ASSERT_TRUE(reopened.connect());
+    BookmarkSearch again(reopened, library.indexFile());
+    QStringList favourites;
+    for (const SearchHit &hit : again.find(u"is:favourite"_s))
+        favourites << hit.details.handle + (hit.details.life.favourite ? u"*"_s : QString());
+    EXPECT_EQ(favourites, QStringList({ u"n1*"_s, u"n2*"_s }));
+}

@@ -10,8 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QStringList BookmarkExport::CsvColumns
-    = { u"category"_s, u"title"_s, u"address"_s, u"domain"_s, u"keywords"_s, u"description"_s, u"note"_s };
+const QStringList BookmarkExport::CsvColumns = { u"category"_s, u"title"_s, u"address"_s, u"domain"_s,
+    u"keywords"_s, u"description"_s, u"note"_s, u"added"_s, u"last_opened"_s, u"visits"_s, u"favourite"_s,
+    u"last_checked"_s, u"dead"_s };
 
 namespace {
 
@@ -40,7 +41,30 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+QString isoTime(const QDateTime &when)
+{
+    return when.isValid() ? when.toUTC().toString(Qt::ISODate) : QString();
+}
+
+// The times a browser's bookmark file keeps, in seconds since 1970, each only when it is known.
+QString timeAttributes(const BookmarkLife &life)
+{
+    QString attributes;
+    const std::pair<const char *, QDateTime> times[]
+        = { { "ADD_DATE", life.created }, { "LAST_VISIT", life.accessed }, { "LAST_MODIFIED", life.checked } };
+    for (const auto &[name, when] : times)
+        if (when.isValid())
+            attributes += u" %1=\"%2\""_s.arg(QLatin1StringView(name)).arg(when.toSecsSinceEpoch());
+    return attributes;
+}
+
 } // namespace
+
+QStringList BookmarkExport::lifeFields(const BookmarkLife &life)
+{
+    return { isoTime(life.created), isoTime(life.accessed), QString::number(life.visits),
+        life.favourite ? u"true"_s : u"false"_s, isoTime(life.checked), life.deadReason };
+}
 
 BookmarkExport::BookmarkExport(Database &db)
     : m_db(db)
@@ -68,8 +92,8 @@ bool BookmarkExport::writeHtml(QIODevice &device)
     for (const QString &category : categories(m_db)) {
         out << "    <DT><H3>" << escaped(category) << "</H3>\n    <DL><p>\n";
         for (const BookmarkDetails &bookmark : store.records(category)) {
-            out << "        <DT><A HREF=\"" << escaped(bookmark.address) << "\">" << escaped(bookmark.title)
-                << "</A>\n";
+            out << "        <DT><A HREF=\"" << escaped(bookmark.address) << "\"" << timeAttributes(bookmark.life) << ">"
+                << escaped(bookmark.title) << "</A>\n";
             if (!bookmark.description.isEmpty())
                 out << "        <DD>" << escaped(bookmark.description) << "\n";
         }
@@ -88,8 +112,9 @@ bool BookmarkExport::writeCsv(QIODevice &device)
     BookmarkStore store(m_db, {});
     for (const QString &category : categories(m_db)) {
         for (const BookmarkDetails &bookmark : store.records(category)) {
-            const QStringList fields = { category, bookmark.title, bookmark.address, bookmark.domain,
-                bookmark.keywords, bookmark.description, bookmark.note };
+            const QStringList fields = QStringList { category, bookmark.title, bookmark.address, bookmark.domain,
+                                           bookmark.keywords, bookmark.description, bookmark.note }
+                + lifeFields(bookmark.life);
             QStringList line;
             for (const QString &field : fields)
                 line << csvField(field);

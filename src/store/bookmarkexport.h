@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 class QIODevice;
+struct BookmarkLife;
 
 // Writes every category with its bookmarks to a file another program reads: a bookmark file in
 // the HTML form every browser imports (one folder per category), or comma-separated values.
@@ -21,8 +23,11 @@ public:
     bool save(Format format, const QString &path);
     QString errorMessage() const { return m_errorMessage; }
 
-    // Column heads of the CSV form, in order.
+    // Column heads of the CSV form, in order: the bookmark's text, then its life (lifeFields).
     static const QStringList CsvColumns;
+    // A bookmark's life as text: added, last opened, visits, favourite, last checked, why dead.
+    // Times in ISO 8601, UTC; a time that never was, or a link that is not dead, is empty.
+    static QStringList lifeFields(const BookmarkLife &life);
 
 private:
     bool writeHtml(QIODevice &device);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,16 @@ struct Exported {
         add(u"1"_s, u"Cod, \"fresh\"\r\nand <b>fried</b>"_s, u"http://a.example/?x=1&y=\"2\""_s, u"fish, sea"_s,
             u"Line one\nline two"_s, u"note, with \"quotes\""_s);
         add(u"2"_s, u"Ça & ünïcode ✓"_s, u"https://b.example/é"_s, {}, {}, {});
+        // The first has a life of known times; the second none, as a row of an earlier version.
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(Created, QTimeZone::utc());
+        EXPECT_TRUE(temp.db.updateWhere(u"Fish&Chips"_s, u"fHandle"_s, u"1"_s, { { u"fCreated"_s, Created } }));
+        EXPECT_TRUE(store.recordVisit(u"Fish&Chips"_s, u"1"_s, created.addSecs(3600)));
+        EXPECT_TRUE(store.setFavourite(u"Fish&Chips"_s, { u"1"_s }, true));
+        EXPECT_TRUE(store.recordCheck(u"Fish&Chips"_s, u"1"_s, created.addSecs(7200), u"Gone (410)"_s));
+        EXPECT_TRUE(temp.db.updateWhere(u"Fish&Chips"_s, u"fHandle"_s, u"2"_s, { { u"fCreated"_s, QVariant() } }));
     }
+
+    static constexpr qint64 Created = 1'700'000'000; // 2023-11-14T22:13:20Z
 
     void add(const QString &handle, const QString &title, const QString &address, const QString &keywords,
         const QString &description, const QString &note)
@@ -75,8 +85,11 @@ TEST(BookmarkExport, CsvReadsBackIntoTheSameFields)
     const QJsonArray expected = {
         row(BookmarkExport::CsvColumns),
         row({ u"Fish&Chips"_s, u"Cod, \"fresh\"\r\nand <b>fried</b>"_s, u"http://a.example/?x=1&y=\"2\""_s,
-            u"d.example"_s, u"fish, sea"_s, u"Line one\nline two"_s, u"note, with \"quotes\""_s }),
-        row({ u"Fish&Chips"_s, u"Ça & ünïcode ✓"_s, u"https://b.example/é"_s, u"d.example"_s, {}, {}, {} }),
+            u"d.example"_s, u"fish, sea"_s, u"Line one\nline two"_s, u"note, with \"quotes\""_s,
+            u"2023-11-14T22:13:20Z"_s, u"2023-11-14T23:13:20Z"_s, u"1"_s, u"true"_s, u"2023-11-15T00:13:20Z"_s,
+            u"Gone (410)"_s }),
+        row({ u"Fish&Chips"_s, u"Ça & ünïcode ✓"_s, u"https://b.example/é"_s, u"d.example"_s, {}, {}, {}, {}, {},
+            u"0"_s, u"false"_s, {}, {} }),
     };
     EXPECT_EQ(rows, expected) << QJsonDocument(rows).toJson().toStdString();
 }
@@ -96,19 +109,22 @@ TEST(BookmarkExport, HtmlIsABookmarkFileThatParsesCleanly)
         "    def __init__(self):\n"
         "        super().__init__(convert_charrefs=True); self.items = []; self.open = None\n"
         "    def handle_starttag(self, tag, attrs):\n"
-        "        if tag in ('h3', 'a'): self.open = [tag, dict(attrs).get('href', ''), '']\n"
+        "        a = dict(attrs)\n"
+        "        if tag in ('h3', 'a'): self.open = [tag, a.get('href', ''), a.get('add_date', ''),\n"
+        "            a.get('last_visit', ''), a.get('last_modified', ''), '']\n"
         "    def handle_endtag(self, tag):\n"
         "        if self.open and tag == self.open[0]: self.items.append(self.open); self.open = None\n"
         "    def handle_data(self, data):\n"
-        "        if self.open: self.open[2] += data\n"
+        "        if self.open: self.open[-1] += data\n"
         "p = P(); p.feed(open(sys.argv[1], encoding='utf-8', newline='').read()); p.close()\n"
         "print(json.dumps(p.items))"_s,
         file);
     const QJsonArray expected = {
-        row({ u"h3"_s, {}, u"Fish&Chips"_s }),
-        row({ u"a"_s, u"http://a.example/?x=1&y=\"2\""_s, u"Cod, \"fresh\"\r\nand <b>fried</b>"_s }),
-        row({ u"a"_s, u"https://b.example/é"_s, u"Ça & ünïcode ✓"_s }),
-        row({ u"h3"_s, {}, u"Empty"_s }),
+        row({ u"h3"_s, {}, {}, {}, {}, u"Fish&Chips"_s }),
+        row({ u"a"_s, u"http://a.example/?x=1&y=\"2\""_s, u"1700000000"_s, u"1700003600"_s, u"1700007200"_s,
+            u"Cod, \"fresh\"\r\nand <b>fried</b>"_s }),
+        row({ u"a"_s, u"https://b.example/é"_s, {}, {}, {}, u"Ça & ünïcode ✓"_s }), // times never known
+        row({ u"h3"_s, {}, {}, {}, {}, u"Empty"_s }),
     };
     EXPECT_EQ(items, expected) << QJsonDocument(items).toJson().toStdString();
 }

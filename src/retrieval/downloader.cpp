@@ -1,5 +1,6 @@
 #include "retrieval/downloader.h"
 
+#include "retrieval/linkhealth.h"
 #include "store/bookmarkstore.h"
 #include "web/basepath.h"
 #include "web/pagetext.h"
@@ -9,6 +10,12 @@
 #include <QVariantMap>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString RowGone = u"The bookmark was deleted while its page was on the way"_s;
+
+} // namespace
 
 Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent)
     : QObject(parent)
@@ -20,23 +27,40 @@ Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent
 int Downloader::Download(const QString &address, const QString &category, const QString &note)
 {
     const int row = Redimmer(category);
-    HttpRequest *request = m_client.createPageRequest(row, this);
-    connect(request, &HttpRequest::pageReceived, this,
-        [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
-    connect(request, &HttpRequest::failed, this,
-        [this, request](const QString &reason) { HTTPMain_Failed(request, reason); });
-
     m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, note);
-    request->get(address);
+    fetch(row, address);
+    return row;
+}
+
+int Downloader::Refetch(const QString &address, const QString &category, const QString &handle, FetchPurpose purpose)
+{
+    const int row = addRow({ handle, category, purpose });
+    fetch(row, address);
     return row;
 }
 
 int Downloader::Redimmer(const QString &category)
 {
-    const int row = int(m_dropped.size());
-    m_dropped.append({ makeHandle(row), category });
+    return addRow({ makeHandle(int(m_dropped.size())), category });
+}
+
+int Downloader::addRow(const DroppedRow &row)
+{
+    m_dropped.append(row);
     m_tags.append();
-    return row;
+    return int(m_dropped.size()) - 1;
+}
+
+void Downloader::fetch(int row, const QString &address)
+{
+    // A check wants the status alone: the transfer ends with the first byte of the page.
+    HttpRequest *request = m_dropped.at(row).purpose == FetchPurpose::Check ? m_client.createRequest(row, 0, this)
+                                                                            : m_client.createPageRequest(row, this);
+    connect(request, &HttpRequest::pageReceived, this,
+        [this, request](const HttpResponse &response) { HTTPMain_PageReceived(request, response); });
+    connect(request, &HttpRequest::failed, this,
+        [this, request](const QString &reason) { HTTPMain_Failed(request, reason); });
+    request->get(address);
 }
 
 QString Downloader::makeHandle(int row)
@@ -64,10 +88,26 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
 
     const int row = request->tag();
     request->deleteLater();
+    const QString deadReason = LinkHealth::deadReason(response);
+    if (!recordHealth(row, deadReason)) {
+        emit downloadFailed(row, RowGone);
+        return;
+    }
+    const FetchPurpose purpose = m_dropped.at(row).purpose;
+    if (purpose == FetchPurpose::Check) {
+        emit pageHandled(row);
+        return;
+    }
+    // A new bookmark takes whatever page comes (better than the placeholder); a stored one keeps
+    // what it has when its page is gone.
+    if (purpose == FetchPurpose::Refresh && !deadReason.isEmpty()) {
+        emit downloadFailed(row, deadReason);
+        return;
+    }
     const QString base = BasePath(response.url);
     GetTags(decodePage(response.body, response.header("Content-Type"), response.truncated).trimmed(), row, m_tags);
     if (!writePage(row, base)) {
-        emit downloadFailed(row, u"The bookmark was deleted while its page was on the way"_s);
+        emit downloadFailed(row, RowGone);
         return;
     }
     emit iconRequested(row, base + u"favicon.ico"_s);
@@ -77,13 +117,32 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
 void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
 {
     request->deleteLater();
-    emit downloadFailed(request->tag(), reason);
+    const int row = request->tag();
+    recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
+    emit downloadFailed(row, reason);
+}
+
+bool Downloader::recordHealth(int row, const QString &deadReason)
+{
+    const DroppedRow &dropped = m_dropped.at(row);
+    if (!m_store.recordCheck(dropped.category, dropped.handle, QDateTime::currentDateTimeUtc(), deadReason))
+        return false;
+    emit pageChecked(row, deadReason);
+    return true;
 }
 
 bool Downloader::writePage(int row, const QString &base)
 {
     const DroppedRow &dropped = m_dropped.at(row);
+    PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
+    // A title edited by hand outlives every refresh; read now, as it may have been locked meanwhile.
+    if (dropped.purpose == FetchPurpose::Refresh) {
+        const BookmarkDetails stored = m_store.details(dropped.category, dropped.handle);
+        if (!stored.found)
+            return false;
+        if (stored.life.titleLocked)
+            page.title = stored.title;
+    }
     // False too when the bookmark was deleted while its page was on the way.
-    const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
     return m_store.updatePage(dropped.category, dropped.handle, page);
 }

@@ -9,16 +9,27 @@
 
 class BookmarkStore;
 
+// Why a bookmark's page is fetched.
+enum class FetchPurpose {
+    Add, // a new bookmark: page, then icon
+    Refresh, // a stored bookmark fetched again: page (its title kept when locked), then icon
+    Check, // the link's health alone
+};
+
 // One row of the download table: which bookmark a request tag stands for.
 struct DroppedRow {
     QString handle; // the bookmark's fHandle
     QString category; // the name of the table that holds it
+    FetchPurpose purpose = FetchPurpose::Add;
 };
 
 // Adds bookmarks and fetches their pages: each Download writes a placeholder row into the category's
 // table and starts a request whose tag is the bookmark's row in the download table; when the page
 // comes, its title, keywords, description and base address are written into the bookmark's row.
-// Rows of the download table are only ever added; row 0 is never used.
+// Stored bookmarks are fetched again the same way (Refetch). Every fetch that ends, with an answer
+// or without, records the link's health in the bookmark's row; a refresh that finds the page dead
+// writes nothing else, so what the bookmark held stays. Rows of the download table are only ever
+// added; row 0 is never used.
 class Downloader : public QObject {
     Q_OBJECT
 
@@ -28,6 +39,8 @@ public:
     // Writes the bookmark with the title "Retrieving title..." (and the note, when one is given)
     // and starts fetching the address as given; returns the download's row (its request tag) at once.
     int Download(const QString &address, const QString &category, const QString &note = {});
+    // Fetches the page of a stored bookmark again, for a refresh or a check; returns its row.
+    int Refetch(const QString &address, const QString &category, const QString &handle, FetchPurpose purpose);
     // Adds a row for a new download to the table and to the tag arrays, with a fresh handle.
     int Redimmer(const QString &category);
 
@@ -41,8 +54,11 @@ signals:
     // A page was written into the bookmark's row: its icon should be fetched from address (the
     // base address followed by "favicon.ico"), with a request carrying the same tag.
     void iconRequested(int tag, const QString &address);
-    // The bookmark's row changed; the bookmark list wants a rebuild.
+    // The bookmark's row changed; the bookmark list wants a rebuild. A check's road ends here.
     void pageHandled(int tag);
+    // The fetch of the page ended and the link's health was written: deadReason is empty when the
+    // page answered.
+    void pageChecked(int tag, const QString &deadReason);
     // The page could not be fetched (or its row is gone), for the reason given; the bookmark keeps
     // its placeholder.
     void downloadFailed(int tag, const QString &reason);
@@ -50,6 +66,9 @@ signals:
 private:
     void HTTPMain_PageReceived(HttpRequest *request, const HttpResponse &response);
     void HTTPMain_Failed(HttpRequest *request, const QString &reason);
+    void fetch(int row, const QString &address);
+    int addRow(const DroppedRow &row);
+    bool recordHealth(int row, const QString &deadReason);
     bool writePage(int row, const QString &base);
 
     BookmarkStore &m_store;

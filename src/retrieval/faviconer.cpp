@@ -59,6 +59,12 @@ Faviconer::StoredIcon Faviconer::storedIcon(const QByteArray &body)
 void Faviconer::store(int tag, const StoredIcon &icon)
 {
     const DroppedRow &row = m_downloader.Dropped().at(tag);
+    // A refresh that finds no icon keeps the one the bookmark has: a site's icon missing for a
+    // while is no reason to lose it.
+    if (row.purpose == FetchPurpose::Refresh && !icon.custom) {
+        emit iconFailed(tag);
+        return;
+    }
     // A row deleted while its icon was on the way is skipped; its road ends all the same.
     if (m_store.storeIcon(row.category, row.handle, icon.png, icon.maskPng, icon.custom))
         emit iconStored(tag);

@@ -16,7 +16,7 @@ struct HttpResponse;
 // Fetches the icon of every bookmark whose page was handled, one request per bookmark tagged with
 // its download row, and stores it in the bookmark's row as a 16 by 16 picture and its mask. A
 // request that gets no answer writes nothing; any answer, whatever its status, marks the row as
-// processed.
+// processed, except that a refreshed bookmark keeps its icon when the answer holds none.
 class Faviconer : public QObject {
     Q_OBJECT
 

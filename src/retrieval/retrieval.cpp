@@ -1,12 +1,23 @@
 #include "retrieval/retrieval.h"
 
+#include "store/bookmarkstore.h"
+
 Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, QObject *parent)
     : QObject(parent)
     , m_client(options)
     , m_downloader(store, m_client)
     , m_faviconer(store, m_client, m_downloader)
+    , m_store(store)
 {
-    connect(&m_downloader, &Downloader::pageHandled, this, &Retrieval::bookmarkChanged);
+    connect(&m_downloader, &Downloader::pageChecked, this, [this](int tag, const QString &deadReason) {
+        emit checked(tag, deadReason);
+        emit bookmarkChanged(tag);
+    });
+    connect(&m_downloader, &Downloader::pageHandled, this, [this](int tag) {
+        emit bookmarkChanged(tag);
+        if (m_downloader.Dropped().at(tag).purpose == FetchPurpose::Check)
+            finish(tag);
+    });
     connect(&m_downloader, &Downloader::downloadFailed, this, [this](int tag, const QString &reason) {
         emit pageFailed(tag, reason);
         finish(tag);
@@ -20,8 +31,44 @@ Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, Q
 
 int Retrieval::Download(const QString &address, const QString &category, const QString &note)
 {
-    const int tag = m_downloader.Download(address, category, note);
+    return start(m_downloader.Download(address, category, note));
+}
+
+QList<int> Retrieval::Refresh(const QString &table, const QStringList &handles)
+{
+    QList<int> tags;
+    for (const QString &handle : handles) {
+        if (isUnderWay(table, handle))
+            continue;
+        const BookmarkDetails bookmark = m_store.details(table, handle);
+        if (bookmark.found)
+            tags << start(m_downloader.Refetch(bookmark.address, table, handle, FetchPurpose::Refresh));
+    }
+    return tags;
+}
+
+int Retrieval::Check(const QString &table, const QString &handle, const QString &address)
+{
+    if (isUnderWay(table, handle))
+        return 0;
+    return start(m_downloader.Refetch(address, table, handle, FetchPurpose::Check));
+}
+
+bool Retrieval::isUnderWay(const QString &table, const QString &handle) const
+{
+    return m_underWay.contains({ table, handle });
+}
+
+Retrieval::Key Retrieval::keyOf(int tag) const
+{
+    const DroppedRow &row = m_downloader.Dropped().at(tag);
+    return { row.category, row.handle };
+}
+
+int Retrieval::start(int tag)
+{
     m_unfinished.insert(tag);
+    m_underWay.insert(keyOf(tag));
     return tag;
 }
 
@@ -29,6 +76,7 @@ void Retrieval::finish(int tag)
 {
     if (!m_unfinished.remove(tag))
         return;
+    m_underWay.remove(keyOf(tag));
     emit finished(tag);
     if (m_unfinished.isEmpty())
         emit allFinished();

@@ -1,0 +1,187 @@
+#include "retrieval/retrieval.h"
+#include "store/bookmarksearch.h"
+#include "store/bookmarkstore.h"
+#include "store/categorylist.h"
+#include "store/database.h"
+#include "support/eventwait.h"
+#include "support/loopbackserver.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray page(const QByteArray &title, const QByteArray &keywords = "k")
+{
+    return "<html><head><title>" + title + "</title><meta name=\"keywords\" content=\"" + keywords
+        + "\"></head></html>";
+}
+
+QByteArray redIcon()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(qRgb(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A category in a fresh database and a retrieval whose time-out a silent server reaches soon.
+class HealthTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_database.setFile(m_dir.filePath(u"Bookmarks.rsd"_s));
+        ASSERT_TRUE(m_database.createFile());
+        ASSERT_TRUE(m_database.connect());
+        m_table = CategoryList(m_database).Initialize(u"Web Pages"_s);
+        QObject::connect(&m_retrieval, &Retrieval::finished, [this](int tag) { m_ended.insert(tag); });
+    }
+
+    bool settle(const QList<int> &tags)
+    {
+        return waitUntil([&] { return std::all_of(tags.begin(), tags.end(), [&](int t) { return m_ended.contains(t); }); });
+    }
+
+    // Adds a bookmark and waits for its road to end; returns its handle.
+    QString add(const QString &address)
+    {
+        const int tag = m_retrieval.Download(address, m_table);
+        EXPECT_TRUE(settle({ tag }));
+        return m_retrieval.downloader().Dropped().at(tag).handle;
+    }
+
+    BookmarkDetails stored(const QString &handle) { return m_store.details(m_table, handle); }
+
+    QString refused()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
+    }
+
+    QTemporaryDir m_dir;
+    Database m_database;
+    QString m_table;
+    BookmarkStore m_store { m_database, {} };
+    Retrieval m_retrieval { m_store, { .timeoutMs = 1000, .maxParallel = 4 } };
+    LoopbackServer m_server;
+    QSet<int> m_ended;
+};
+
+} // namespace
+
+TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
+{
+    m_server.route("/alive", LoopbackServer::html(page("Alive")));
+    m_server.route("/error", { .status = 500, .body = page("Oops") });
+    m_server.route("/missing", { .status = 404, .body = page("Not here") });
+    m_server.route("/gone", { .status = 410 });
+    m_server.route("/silent", { .silent = true });
+    m_server.redirect("/loop", 302, "/loop");
+    const struct {
+        QString address;
+        QString deadReason;
+    } cases[] = {
+        { m_server.url(u"/alive"_s), {} },
+        { m_server.url(u"/error"_s), {} }, // a server that answers keeps the link alive
+        { m_server.url(u"/missing"_s), u"Not found (404)"_s },
+        { m_server.url(u"/gone"_s), u"Gone (410)"_s },
+        { m_server.url(u"/silent"_s), u"Timed out"_s },
+        { m_server.url(u"/loop"_s), u"Too many redirects"_s },
+        { refused(), u"Connection refused"_s },
+        { u"ftp://127.0.0.1/file"_s, u"Not a web address"_s },
+    };
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QStringList dead;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const BookmarkDetails bookmark = stored(add(c.address));
+        EXPECT_EQ(bookmark.life.deadReason, c.deadReason);
+        EXPECT_GE(bookmark.life.checked, before);
+        if (!c.deadReason.isEmpty())
+            dead << bookmark.address;
+    }
+    // A new bookmark takes the page that came, even a missing page's: better than the placeholder.
+    EXPECT_EQ(m_store.records(m_table).at(2).title, u"Not here"_s);
+
+    BookmarkSearch search(m_database, m_dir.filePath(u"search.db"_s));
+    QStringList found;
+    for (const SearchHit &hit : search.find(u"is:dead"_s))
+        found << hit.details.address;
+    EXPECT_EQ(found, dead);
+}
+
+TEST_F(HealthTest, RefreshTakesTheNewPageButKeepsAnEditedTitle)
+{
+    m_server.route("/a", LoopbackServer::html(page("Old A", "old")));
+    m_server.route("/b", LoopbackServer::html(page("Old B", "old")));
+    m_server.route("/favicon.ico", { .headers = { { "Content-Type", "image/png" } }, .body = redIcon() });
+    const QString a = add(m_server.url(u"/a"_s));
+    const QString b = add(m_server.url(u"/b"_s));
+    ASSERT_TRUE(m_store.SaveMark(m_table, b, u"My own title"_s, m_server.url(u"/b"_s), {}));
+
+    m_server.route("/a", { .body = page("New A", "new"), .delayMs = 200 });
+    m_server.route("/b", LoopbackServer::html(page("New B", "new")));
+    const QList<int> tags = m_retrieval.Refresh(m_table, { a, b, u"no-such-handle"_s });
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_TRUE(m_retrieval.isUnderWay(m_table, a));
+    EXPECT_TRUE(m_retrieval.Refresh(m_table, { a }).isEmpty()) << "a bookmark under way is not fetched twice";
+    ASSERT_TRUE(settle(tags));
+    EXPECT_FALSE(m_retrieval.isUnderWay(m_table, a));
+    EXPECT_EQ(m_server.requestCount("/a"), 2);
+
+    EXPECT_EQ(stored(a).title, u"New A"_s);
+    EXPECT_EQ(stored(a).keywords, u"new"_s);
+    EXPECT_EQ(stored(b).title, u"My own title"_s);
+    EXPECT_EQ(stored(b).keywords, u"new"_s);
+    EXPECT_FALSE(m_store.storedIcon(m_table, a).isNull());
+}
+
+TEST_F(HealthTest, AFailedRefreshKeepsWhatTheBookmarkHeld)
+{
+    m_server.route("/page", LoopbackServer::html(page("Kept", "kept")));
+    m_server.route("/favicon.ico", { .headers = { { "Content-Type", "image/png" } }, .body = redIcon() });
+    const QString handle = add(m_server.url(u"/page"_s));
+    const BookmarkDetails before = stored(handle);
+    ASSERT_FALSE(m_store.storedIcon(m_table, handle).isNull());
+
+    // The page is missing now; then it answers, but the site's icon is gone.
+    m_server.route("/page", { .status = 404, .body = page("Not Found") });
+    ASSERT_TRUE(settle(m_retrieval.Refresh(m_table, { handle })));
+    EXPECT_EQ(stored(handle).life.deadReason, u"Not found (404)"_s);
+    m_server.route("/page", LoopbackServer::html(page("Kept", "kept")));
+    m_server.route("/favicon.ico", { .status = 404 });
+    ASSERT_TRUE(settle(m_retrieval.Refresh(m_table, { handle })));
+
+    const BookmarkDetails after = stored(handle);
+    EXPECT_EQ(after.title, before.title);
+    EXPECT_EQ(after.keywords, before.keywords);
+    EXPECT_FALSE(after.life.dead());
+    EXPECT_FALSE(m_store.storedIcon(m_table, handle).isNull());
+}
+
+TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
+{
+    m_server.route("/page", LoopbackServer::html(page("First")));
+    m_server.redirect("/moved", 301, "/page");
+    const QString handle = add(m_server.url(u"/moved"_s));
+    const int iconRequests = m_server.requestCount("/favicon.ico");
+
+    m_server.route("/page", { .status = 410, .body = QByteArray(1 << 20, 'x') });
+    const int tag = m_retrieval.Check(m_table, handle, m_server.url(u"/moved"_s));
+    QString reported = u"none"_s;
+    QObject::connect(&m_retrieval, &Retrieval::checked, [&](int, const QString &reason) { reported = reason; });
+    ASSERT_TRUE(settle({ tag }));
+    EXPECT_EQ(reported, u"Gone (410)"_s);
+    EXPECT_EQ(stored(handle).life.deadReason, u"Gone (410)"_s);
+    EXPECT_EQ(stored(handle).title, u"First"_s);
+    EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
+}

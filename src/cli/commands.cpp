@@ -100,17 +100,29 @@ struct Bookmark {
     QString note;
 };
 
-// Adds the bookmarks and waits until each one's page and icon steps have run or failed; draws a
-// progress line on a terminal.
-QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
+// Waits until the road of every bookmark started has ended; draws a progress line on a terminal.
+void awaitRoads(Retrieval &retrieval)
 {
-    Retrieval retrieval(session.bookmarks);
     const bool progress = isatty(STDERR_FILENO);
-    const qsizetype total = bookmarks.size();
-    QObject::connect(&retrieval, &Retrieval::finished, [&] {
+    const int total = retrieval.unfinished();
+    const QMetaObject::Connection drawing = QObject::connect(&retrieval, &Retrieval::finished, [&] {
         if (progress)
             err() << "\r" << (total - retrieval.unfinished()) << "/" << total << Qt::flush;
     });
+    if (total > 0) {
+        QEventLoop loop;
+        QObject::connect(&retrieval, &Retrieval::allFinished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QObject::disconnect(drawing);
+    if (progress && total > 0)
+        err() << Qt::endl;
+}
+
+// Adds the bookmarks and waits until each one's page and icon steps have run or failed.
+QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
+{
+    Retrieval retrieval(session.bookmarks);
     QList<Added> added;
     QHash<int, QString> failures;
     QObject::connect(&retrieval, &Retrieval::pageFailed,
@@ -124,13 +136,7 @@ QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
         added.append({bookmark.category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
     }
     database.commit();
-    if (retrieval.unfinished() > 0) {
-        QEventLoop loop;
-        QObject::connect(&retrieval, &Retrieval::allFinished, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (progress && total > 0)
-        err() << Qt::endl;
+    awaitRoads(retrieval);
     for (qsizetype i = 0; i < added.size(); ++i)
         added[i].failure = failures.value(tags.at(i));
     return added;
@@ -307,12 +313,22 @@ int importHtmlCommand(Session &session, const QCommandLineParser &parser)
     return importCollections<NetscapeImport>(session, file, parser.values(u"collection"_s));
 }
 
+// The table of a category named on the command line; empty (and said so) when there is none.
+QString namedTable(Session &session, const QString &name)
+{
+    const QString table = session.categories.tableOf(name);
+    if (table.isEmpty())
+        fail(u"there is no category \"%1\""_s.arg(name));
+    return table;
+}
+
 // A bookmark as list and search print it: its fields on one line, separated by tabs.
 QString recordLine(const BookmarkDetails &record)
 {
-    const QStringList fields = {record.handle,  record.title,       record.domain,
-                                record.address, record.keywords,    record.description,
-                                flag(record.processed), flag(record.customIcon)};
+    const QStringList fields = QStringList{record.handle,  record.title,       record.domain,
+                                           record.address, record.keywords,    record.description,
+                                           flag(record.processed), flag(record.customIcon)}
+                               + BookmarkExport::lifeFields(record.life);
     QStringList line;
     for (const QString &field : fields)
         line.append(oneLine(field));
@@ -321,12 +337,75 @@ QString recordLine(const BookmarkDetails &record)
 
 int listCommand(Session &session, const QCommandLineParser &parser)
 {
-    const QString name = parser.positionalArguments().first();
-    const QString table = session.categories.tableOf(name);
+    const QString table = namedTable(session, parser.positionalArguments().first());
     if (table.isEmpty())
-        return fail(u"there is no category \"%1\""_s.arg(name));
+        return Failure;
     for (const BookmarkDetails &record : session.bookmarks.records(table))
         out() << recordLine(record) << "\n";
+    return Success;
+}
+
+int refreshCommand(Session &session, const QCommandLineParser &parser)
+{
+    QStringList handles = parser.positionalArguments();
+    const QString name = handles.takeFirst();
+    const QString table = namedTable(session, name);
+    if (table.isEmpty())
+        return Failure;
+    const QList<BookmarkDetails> records = session.bookmarks.records(table);
+    QHash<QString, QString> addresses;
+    for (const BookmarkDetails &record : records)
+        addresses.insert(record.handle, record.address);
+    for (const QString &handle : std::as_const(handles))
+        if (!addresses.contains(handle))
+            return fail(u"there is no bookmark %1 in \"%2\""_s.arg(handle, name));
+    if (handles.isEmpty())
+        for (const BookmarkDetails &record : records)
+            handles.append(record.handle);
+
+    Retrieval retrieval(session.bookmarks);
+    QHash<int, QString> failures;
+    QObject::connect(&retrieval, &Retrieval::pageFailed,
+        [&](int tag, const QString &reason) { failures.insert(tag, reason); });
+    const QList<int> tags = retrieval.Refresh(table, handles);
+    awaitRoads(retrieval);
+    int status = Success;
+    for (int tag : tags) {
+        const QString handle = retrieval.downloader().Dropped().at(tag).handle;
+        out() << handle << "\t" << oneLine(session.bookmarks.details(table, handle).title) << "\n";
+        if (failures.contains(tag))
+            status = fail(u"%1: %2"_s.arg(addresses.value(handle), failures.value(tag)));
+    }
+    return status;
+}
+
+int checkCommand(Session &session, const QCommandLineParser &parser)
+{
+    QStringList tables = session.categories.names();
+    if (!parser.positionalArguments().isEmpty()) {
+        tables = QStringList{namedTable(session, parser.positionalArguments().first())};
+        if (tables.first().isEmpty())
+            return Failure;
+    }
+    Retrieval retrieval(session.bookmarks);
+    QHash<int, QString> deadReasons;
+    QObject::connect(&retrieval, &Retrieval::checked, [&](int tag, const QString &deadReason) {
+        if (!deadReason.isEmpty())
+            deadReasons.insert(tag, deadReason);
+    });
+    QList<std::pair<int, QString>> started; // tag, address
+    for (const QString &table : std::as_const(tables))
+        for (const BookmarkDetails &record : session.bookmarks.records(table))
+            started.append({retrieval.Check(table, record.handle, record.address), record.address});
+    awaitRoads(retrieval);
+    for (const auto &[tag, address] : std::as_const(started)) {
+        if (!deadReasons.contains(tag))
+            continue;
+        const DroppedRow &row = retrieval.downloader().Dropped().at(tag);
+        out() << row.category << "\t" << row.handle << "\t" << oneLine(address) << "\t"
+              << oneLine(deadReasons.value(tag)) << "\n";
+    }
+    out() << u"Checked %1 bookmarks: %2 dead"_s.arg(started.size()).arg(deadReasons.size()) << "\n";
     return Success;
 }
 
@@ -416,8 +495,17 @@ const QList<Command> &commands()
          importHtmlCommand},
         {u"list"_s, u"CATEGORY"_s,
          u"Lists a category's bookmarks: handle, title, domain, address, keywords, description, processed, "
-         "custom icon, separated by tabs."_s,
+         "custom icon, added, last opened, visits, favourite, last checked and why dead, separated by tabs; "
+         "times in ISO 8601 (UTC), empty when never."_s,
          {}, 1, 1, listCommand},
+        {u"refresh"_s, u"CATEGORY [HANDLE...]"_s,
+         u"Fetches bookmarks again (all of the category when no handle is given): title (unless edited by "
+         "hand), keywords, description, icon and link health; prints each one's handle and title."_s,
+         {}, 1, -1, refreshCommand},
+        {u"check"_s, u"[CATEGORY]"_s,
+         u"Checks the links of a category (of every category when none is named): prints category, handle, "
+         "address and reason of each dead bookmark, separated by tabs, then a summary line."_s,
+         {}, 0, 1, checkCommand},
         {u"icon"_s, u"CATEGORY HANDLE OUT.png"_s, u"Writes a bookmark's stored icon as a PNG file."_s, {}, 3, 3,
          iconCommand},
         {u"delete"_s, u"CATEGORY HANDLE..."_s, u"Deletes bookmarks."_s, {}, 2, -1, deleteCommand},

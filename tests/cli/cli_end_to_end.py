@@ -70,6 +70,8 @@ EXPECTED_TITLES = {
     "latin": "Z\u00fcrich",
 }
 
+ISO_TIME = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$"
+
 
 class CliEndToEnd(unittest.TestCase):
     @classmethod
@@ -181,7 +183,11 @@ class CliEndToEnd(unittest.TestCase):
         for name in SITES:
             with self.subTest(site=name):
                 address = f"http://127.0.0.1:{self.ports[name]}/"
-                handle, title, domain, _, keywords, description, processed, custom = by_address[address]
+                handle, title, domain, _, keywords, description, processed, custom = by_address[address][:8]
+                added, opened, visits, favourite, checked, dead = by_address[address][8:]
+                self.assertRegex(added, ISO_TIME)
+                self.assertEqual((opened, visits, favourite, dead), ("", "0", "false", ""))
+                self.assertRegex(checked, ISO_TIME)
                 self.assertEqual(title, EXPECTED_TITLES[name])
                 self.assertEqual(domain, address)
                 self.assertEqual(processed, "true")
@@ -304,9 +310,10 @@ class CliEndToEnd(unittest.TestCase):
         self.cli("export", "--csv", csv_file, home=home)
         with open(csv_file, newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f, strict=True))
-        self.assertEqual(rows[0], ["category", "title", "address", "domain", "keywords", "description", "note"])
-        self.assertEqual(sorted((r[0], r[1], r[2]) for r in rows[1:]),
-                         sorted((row[0], row[2], row[4]) for row in listed.values()))
+        self.assertEqual(rows[0], ["category", "title", "address", "domain", "keywords", "description", "note",
+                                   "added", "last_opened", "visits", "favourite", "last_checked", "dead"])
+        self.assertEqual(sorted((r[0], r[1], r[2], *r[7:]) for r in rows[1:]),
+                         sorted((row[0], row[2], row[4], *row[9:]) for row in listed.values()))
 
         # HTML: parses, and reads back into the same categories and addresses
         html_file = os.path.join(home, "out.html")
@@ -382,6 +389,52 @@ class CliEndToEnd(unittest.TestCase):
         with open(settings, "rb") as f:
             self.assertIsInstance(plistlib.load(f), dict)
         self.assertEqual(self.cli("categories", home=home).stderr, "")
+
+    def test_refresh_and_check_follow_the_sites(self):
+        home = self.fresh_home()
+        root = os.path.join(self.dir, "sites", "plain")
+        base = f"http://127.0.0.1:{self.ports['plain']}/"
+
+        def publish(name, title):
+            with open(os.path.join(root, name), "w") as f:
+                f.write(f"<html><head><title>{title}</title></head></html>")
+
+        names = ["renamed.html", "edited.html", "vanishing.html"]
+        for name in names:
+            publish(name, "Before")
+            self.addCleanup(lambda n=name: os.path.exists(os.path.join(root, n)) and os.remove(os.path.join(root, n)))
+        self.cli("add", "--category", "Health", *[base + name for name in names], home=home)
+        # The details window's edit, as it lands in the database.
+        database = os.path.join(home, ".local", "share", "Pellux", "Bookmarks.rsd")
+        with sqlite3.connect(database) as db:
+            db.execute("UPDATE Health SET fTitle = 'Mine', fLocked = 1 WHERE fAddress = ?", (base + "edited.html",))
+        publish("renamed.html", "After")
+        publish("edited.html", "After")
+        os.remove(os.path.join(root, "vanishing.html"))
+
+        refreshed = self.cli("refresh", "Health", check=False, home=home)
+        self.assertEqual(refreshed.returncode, 1)
+        self.assertEqual([line.split("\t")[1] for line in refreshed.stdout.splitlines()], ["After", "Mine", "Before"])
+        self.assertIn(base + "vanishing.html: Not found (404)", refreshed.stderr)
+
+        rows = {row[3]: row for row in (line.split("\t") for line in self.cli("list", "Health", home=home).stdout.splitlines())}
+        checked = self.cli("check", home=home)
+        vanished = rows[base + "vanishing.html"]
+        self.assertEqual(checked.stdout, f"Health\t{vanished[0]}\t{base}vanishing.html\tNot found (404)\n"
+                                         "Checked 3 bookmarks: 1 dead\n")
+        self.assertEqual(checked.stderr, "")  # no progress but on a terminal
+        self.assertEqual(vanished[13], "Not found (404)")
+        self.assertEqual(rows[base + "renamed.html"][13], "")
+        found = [line.split("\t")[1] for line in self.cli("search", "is:dead", home=home).stdout.splitlines()]
+        self.assertEqual(found, [vanished[0]])
+
+        publish("vanishing.html", "Back")
+        self.assertEqual(self.cli("check", "Health", home=home).stdout, "Checked 3 bookmarks: 0 dead\n")
+        self.assertEqual(self.cli("refresh", "Health", vanished[0], home=home).stdout, f"{vanished[0]}\tBack\n")
+        for args, code in ((["check", "Nowhere"], 1), (["refresh", "Health", "404"], 1), (["refresh"], 2),
+                           (["check", "Health", "More"], 2)):
+            with self.subTest(args=args):
+                self.assertEqual(self.cli(*args, check=False, home=home).returncode, code)
 
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)

@@ -10,6 +10,10 @@
   startup     times `pellux-cli categories` on an empty database and on 100,000 bookmarks in
               100 categories.
   listing     runs bench_store: a 20,000-row category listed first and again with cached icons.
+  check N     imports N sites as `import N` does (one run), then takes every tenth site away (half
+              of them answer 404, half refuse the connection; with --names all answer 404), times
+              `pellux-cli check` over the N bookmarks and checks that the dead ones it reports are
+              exactly the sites taken away; prints its rate beside the import's.
 
 With no arguments: import 1000, import 5000, startup and listing.
 
@@ -303,6 +307,7 @@ class Sites:
         # where each host's server listens
         self.addresses = [NAMED_ADDRESS if world.names and not world.spread else site_address(i) for i in range(count)]
         self.expected = {}  # bookmark address -> (title, has icon)
+        self.refused = set()  # hosts whose server no longer listens
         roots = os.path.join(folder, "sites")
         for index, host in enumerate(self.hosts):
             rng = random.Random(seed * 1_000_003 + index)
@@ -354,7 +359,7 @@ class Sites:
         blocks = []
         for start in range(0, len(self.hosts), GROUP):
             group = self.hosts[start : start + GROUP]
-            listens = "".join(f"    listen {host}:{self.port}{ssl};\n" for host in group)
+            listens = "".join(f"    listen {host}:{self.port}{ssl};\n" for host in group if host not in self.refused)
             tls = ""
             if https:
                 certificate = self.certificates.issue(f"group{start // GROUP}", [f"IP:{host}" for host in group])
@@ -366,9 +371,24 @@ class Sites:
             )
         return "".join(blocks)
 
+    def take_away(self, every=10):
+        """Takes every tenth site away: its folder goes (nginx answers 404), or, for every other one
+        when each site has an address of its own, its server stops listening. Call before start().
+        Returns bookmark address -> the reason pellux-cli must give."""
+        gone = {}
+        for index, address in list(enumerate(self.expected))[::every]:
+            host = self.hosts[index]
+            if not self.world.names and (index // every) % 2:
+                self.refused.add(host)
+                gone[address] = "Connection refused"
+            else:
+                shutil.rmtree(os.path.join(self.folder, "sites", host))
+                gone[address] = "Not found (404)"
+        return gone
+
     def start(self):
         prefix = os.path.join(self.folder, "nginx")
-        os.makedirs(os.path.join(prefix, "logs"))
+        os.makedirs(os.path.join(prefix, "logs"), exist_ok=True)
         self.access_log = os.path.join(prefix, "logs", "access.log")
         # Each line names the connection the request came over, so the log tells connections too.
         access_log = f"access_log {self.access_log} connection" if self.world.access_log else "access_log off"
@@ -401,7 +421,8 @@ http {{
             )
         self.nginx = subprocess.Popen([NGINX, "-p", prefix, "-c", conf], stderr=subprocess.PIPE)
         deadline = time.time() + 60
-        while not reachable(self.addresses[-1], self.port):
+        listening = [a for a, host in zip(self.addresses, self.hosts) if host not in self.refused]
+        while not reachable(listening[-1], self.port):
             if time.time() > deadline or self.nginx.poll() is not None:
                 raise RuntimeError("nginx did not start: " + self.nginx.stderr.read().decode(errors="replace"))
             time.sleep(0.1)
@@ -613,13 +634,7 @@ def bench_import(count, options, world):
     try:
         print(f"import: generating {count} sites ({world}) ...", flush=True)
         sites = Sites(folder, count, world)
-        safari = os.path.join(folder, "Bookmarks.plist")
-        with open(safari, "wb") as f:
-            plistlib.dump(
-                {"Children": [{"Title": COLLECTION, "Children": [{"URLString": a} for a in sites.expected]}]},
-                f,
-                fmt=plistlib.FMT_BINARY,
-            )
+        safari = write_safari(sites, folder)
         addresses = os.path.join(folder, "addresses.txt")
         with open(addresses, "w") as f:
             f.write("".join(a + "\n" for a in sites.expected))
@@ -665,6 +680,72 @@ def bench_import(count, options, world):
             print(f"import: kept {folder}")
         else:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+def bench_check(count, options, world):
+    folder = tempfile.mkdtemp(prefix="pellux-check-")
+    os.chmod(folder, 0o755)
+    try:
+        print(f"check: generating {count} sites ({world}) ...", flush=True)
+        sites = Sites(folder, count, world)
+        safari = write_safari(sites, folder)
+        with contextlib.ExitStack() as stack:
+            if world.names:
+                stack.enter_context(HostsBlock(sites.hosts, sites.addresses))
+            sites.start()
+            home = os.path.join(folder, "home")
+            imported = import_once(count, options.cli, sites, safari, home, options.wrap)
+            sites.stop()
+            if imported is None:
+                return False
+            gone = sites.take_away()
+            sites.start()
+            stack.callback(sites.stop)
+            return check_once(count, Home(home, options.cli, sites.environment), gone, imported[0], options.wrap)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def check_once(count, home, gone, import_rate, wrap):
+    """`pellux-cli check` over the imported bookmarks; True when it reported exactly the sites taken
+    away, each for its reason, at the import's rate or better."""
+    load = os.getloadavg()[0]
+    try:
+        seconds, cpu, peak, sockets, output = run_measured([*wrap, home.cli, "check"], home.env, "pellux-cli check")
+    except RuntimeError as error:
+        print(f"check: {error}")
+        return False
+    lines = output.strip().splitlines()
+    reported = {}
+    for line in lines[:-1]:
+        category, handle, address, reason = line.split("\t")
+        reported[address] = reason
+    rate = count / seconds
+    print(f"check: {lines[-1]}")
+    print(
+        f"check N={count}: {seconds:.2f} s, {rate:.0f} bookmarks/s, the import before it {import_rate:.0f} "
+        f"bookmarks/s ({rate / import_rate:.1f} times); client CPU {cpu / count * 1000:.2f} ms a bookmark, "
+        f"peak memory {peak / 1024:.1f} MiB, at most {sockets} sockets, load before {load:.1f}"
+    )
+    wrong = [f"{a}: reported {reported.get(a)!r}, expected {gone.get(a)!r}" for a in set(gone) | set(reported)
+             if reported.get(a) != gone.get(a)]
+    for problem in sorted(wrong)[:10]:
+        print("  " + problem)
+    if wrong:
+        print(f"check: {len(wrong)} bookmarks reported wrongly")
+    return not wrong and sockets <= CLIENT_BOUND and rate >= import_rate
+
+
+def write_safari(sites, folder):
+    """A binary Safari bookmark file naming every site; its path."""
+    safari = os.path.join(folder, "Bookmarks.plist")
+    with open(safari, "wb") as f:
+        plistlib.dump(
+            {"Children": [{"Title": COLLECTION, "Children": [{"URLString": a} for a in sites.expected]}]},
+            f,
+            fmt=plistlib.FMT_BINARY,
+        )
+    return safari
 
 
 def import_once(count, cli, sites, safari, folder, wrap):
@@ -736,7 +817,7 @@ def check_rows(listing, expected):
     problems = []
     seen = set()
     for line in listing.splitlines():
-        handle, title, domain, address, keywords, description, processed, custom = line.split("\t")
+        handle, title, domain, address, keywords, description, processed, custom = line.split("\t")[:8]
         seen.add(address)
         want = expected.get(address)
         if want is None:
@@ -827,7 +908,7 @@ def bench_listing(build):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", nargs="*", help="import N | startup | listing (all when none)")
+    parser.add_argument("what", nargs="*", help="import N | startup | listing | check N (all but check when none)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
     parser.add_argument("--keep", action="store_true", help="keep the sites and the homes of an import")
     parser.add_argument("--runs", type=int, default=3, help="imports of the same sites, each into a fresh home")
@@ -871,6 +952,8 @@ def main():
             ok &= bench_startup(options.cli)
         elif step == "listing":
             ok &= bench_listing(options.build)
+        elif step == "check":
+            ok &= bench_check(int(what.pop(0)), options, world)
         else:
             parser.error(f"unknown step {step}")
     return 0 if ok else 1

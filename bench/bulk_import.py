@@ -627,14 +627,19 @@ def run_measured(argv, env, what):
     return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, most, output
 
 
+def generate(step, count, world):
+    """N sites in a new temporary folder and a Safari file naming them: (folder, sites, file)."""
+    folder = tempfile.mkdtemp(prefix=f"pellux-{step}-")
+    os.chmod(folder, 0o755)
+    print(f"{step}: generating {count} sites ({world}) ...", flush=True)
+    sites = Sites(folder, count, world)
+    return folder, sites, write_safari(sites, folder)
+
+
 def bench_import(count, options, world):
     cli = options.cli
-    folder = tempfile.mkdtemp(prefix="pellux-bulk-")
-    os.chmod(folder, 0o755)
+    folder, sites, safari = generate("import", count, world)
     try:
-        print(f"import: generating {count} sites ({world}) ...", flush=True)
-        sites = Sites(folder, count, world)
-        safari = write_safari(sites, folder)
         addresses = os.path.join(folder, "addresses.txt")
         with open(addresses, "w") as f:
             f.write("".join(a + "\n" for a in sites.expected))
@@ -683,12 +688,8 @@ def bench_import(count, options, world):
 
 
 def bench_check(count, options, world):
-    folder = tempfile.mkdtemp(prefix="pellux-check-")
-    os.chmod(folder, 0o755)
+    folder, sites, safari = generate("check", count, world)
     try:
-        print(f"check: generating {count} sites ({world}) ...", flush=True)
-        sites = Sites(folder, count, world)
-        safari = write_safari(sites, folder)
         with contextlib.ExitStack() as stack:
             if world.names:
                 stack.enter_context(HostsBlock(sites.hosts, sites.addresses))

@@ -1,14 +1,12 @@
 #include "retrieval/retrieval.h"
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
-#include "store/categorylist.h"
-#include "store/database.h"
 #include "support/eventwait.h"
 #include "support/loopbackserver.h"
+#include "support/tempcategory.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,10 +36,7 @@ class HealthTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_database.setFile(m_dir.filePath(u"Bookmarks.rsd"_s));
-        ASSERT_TRUE(m_database.createFile());
-        ASSERT_TRUE(m_database.connect());
-        m_table = CategoryList(m_database).Initialize(u"Web Pages"_s);
+        ASSERT_TRUE(m_temp.ready);
         QObject::connect(&m_retrieval, &Retrieval::finished, [this](int tag) { m_ended.insert(tag); });
     }
 
@@ -67,9 +62,9 @@ protected:
         return u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
     }
 
-    QTemporaryDir m_dir;
-    Database m_database;
-    QString m_table;
+    TempCategory m_temp { u"Web Pages"_s };
+    Database &m_database = m_temp.database;
+    const QString &m_table = m_temp.table;
     BookmarkStore m_store { m_database, {} };
     Retrieval m_retrieval { m_store, { .timeoutMs = 1000, .maxParallel = 4 } };
     LoopbackServer m_server;
@@ -112,7 +107,7 @@ TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
     // A new bookmark takes the page that came, even a missing page's: better than the placeholder.
     EXPECT_EQ(m_store.records(m_table).at(2).title, u"Not here"_s);
 
-    BookmarkSearch search(m_database, m_dir.filePath(u"search.db"_s));
+    BookmarkSearch search(m_database, m_temp.dir.filePath(u"search.db"_s));
     QStringList found;
     for (const SearchHit &hit : search.find(u"is:dead"_s))
         found << hit.details.address;

@@ -134,15 +134,7 @@ bool Downloader::recordHealth(int row, const QString &deadReason)
 bool Downloader::writePage(int row, const QString &base)
 {
     const DroppedRow &dropped = m_dropped.at(row);
-    PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
-    // A title edited by hand outlives every refresh; read now, as it may have been locked meanwhile.
-    if (dropped.purpose == FetchPurpose::Refresh) {
-        const BookmarkDetails stored = m_store.details(dropped.category, dropped.handle);
-        if (!stored.found)
-            return false;
-        if (stored.life.titleLocked)
-            page.title = stored.title;
-    }
+    const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
     // False too when the bookmark was deleted while its page was on the way.
     return m_store.updatePage(dropped.category, dropped.handle, page);
 }

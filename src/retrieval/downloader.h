@@ -26,10 +26,10 @@ struct DroppedRow {
 // Adds bookmarks and fetches their pages: each Download writes a placeholder row into the category's
 // table and starts a request whose tag is the bookmark's row in the download table; when the page
 // comes, its title, keywords, description and base address are written into the bookmark's row.
-// Stored bookmarks are fetched again the same way (Refetch). Every fetch that ends, with an answer
-// or without, records the link's health in the bookmark's row; a refresh that finds the page dead
-// writes nothing else, so what the bookmark held stays. Rows of the download table are only ever
-// added; row 0 is never used.
+// Stored bookmarks are fetched again the same way (Refetch). A title edited by hand is never
+// replaced. Every fetch that ends, with an answer or without, records the link's health in the
+// bookmark's row; a refresh that finds the page dead writes nothing else, so what the bookmark
+// held stays. Rows of the download table are only ever added; row 0 is never used.
 class Downloader : public QObject {
     Q_OBJECT
 

@@ -216,9 +216,13 @@ bool BookmarkStore::insertPlaceholder(
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
 {
-    return updateRow(table, handle,
-        { { u"fTitle"_s, page.title }, { u"fKeywords"_s, page.keywords }, { u"fDescription"_s, page.description },
-            { u"fDomain"_s, page.domain } });
+    QVariantMap values { { u"fKeywords"_s, page.keywords }, { u"fDescription"_s, page.description },
+        { u"fDomain"_s, page.domain } };
+    // Read as the page comes, not as it was asked for: the title may have been edited meanwhile.
+    const QString locked = u"SELECT fLocked FROM %1 WHERE fHandle = ? LIMIT 1"_s.arg(Database::quoted(table));
+    if (!m_db.query(locked, { handle }).field(0).booleanValue())
+        values.insert(u"fTitle"_s, page.title);
+    return updateRow(table, handle, values);
 }
 
 bool BookmarkStore::storeIcon(

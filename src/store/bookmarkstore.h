@@ -95,7 +95,8 @@ public:
     // fProcessed "False" and the note when there is one; every other column NULL.
     bool insertPlaceholder(
         const QString &table, const QString &handle, const QString &address, const QString &note = {});
-    // The page's title, keywords, description and base address. False when the row is gone.
+    // The page's title (unless the title is locked), keywords, description and base address. False
+    // when the row is gone.
     bool updatePage(const QString &table, const QString &handle, const PageFields &page);
     // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when
     // the row is gone.

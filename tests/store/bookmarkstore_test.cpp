@@ -314,7 +314,7 @@ TEST(BookmarkStore, MarksAndHistoryReadBackInListDetailsAndRecords)
     EXPECT_FALSE(f.store.recordCheck(u"Marks"_s, u"gone"_s, fetched, {}));
 }
 
-TEST(BookmarkStore, SaveMarkLocksATitleOnlyWhenItChanges)
+TEST(BookmarkStore, ATitleChangedInSaveMarkIsLockedAgainstPages)
 {
     Fixture f;
     f.add(u"1"_s);
@@ -326,4 +326,14 @@ TEST(BookmarkStore, SaveMarkLocksATitleOnlyWhenItChanges)
     ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"2"_s, u"Mine"_s, u"example.com"_s, {}));
     EXPECT_TRUE(f.store.details(u"Marks"_s, u"2"_s).life.titleLocked);
     EXPECT_FALSE(f.store.SaveMark(u"Marks"_s, u"gone"_s, u"Mine"_s, {}, {}));
+
+    // A page that comes later brings everything but the locked title.
+    for (const QString &handle : { u"1"_s, u"2"_s })
+        ASSERT_TRUE(f.store.updatePage(u"Marks"_s, handle, { u"Fetched again"_s, u"new"_s, {}, {} }));
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"1"_s).title, u"Fetched again"_s);
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).title, u"Mine"_s);
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).keywords, u"new"_s);
+    ASSERT_TRUE(f.store.setTitleLocked(u"Marks"_s, u"2"_s, false));
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Fetched again"_s, {}, {}, {} }));
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).title, u"Fetched again"_s);
 }

@@ -165,6 +165,11 @@ HttpResponse HttpRequest::response(bool truncated) const
     // The final answer's headers, interim ones left out.
     for (curl_header *header = nullptr; (header = curl_easy_nextheader(m_easy, CURLH_HEADER, -1, header));)
         response.headers.append({ QByteArray(header->name), QByteArray(header->value) });
+    // libcurl names a redirect's target only after a transfer that ran to its end; one stopped at
+    // the body bound resolves its "Location" here.
+    const QByteArray given = response.header("Location").trimmed();
+    if (response.location.isEmpty() && isRedirect(response.status) && !given.isEmpty())
+        response.location = QUrl::fromEncoded(m_url).resolved(QUrl(QString::fromUtf8(given))).toString();
     return response;
 }
 

@@ -166,7 +166,8 @@ TEST_F(HealthTest, AFailedRefreshKeepsWhatTheBookmarkHeld)
 TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
 {
     m_server.route("/page", LoopbackServer::html(page("First")));
-    m_server.redirect("/moved", 301, "/page");
+    // A redirect with a body, as servers send them: a check stops at its first byte all the same.
+    m_server.route("/moved", { .status = 301, .headers = { { "Location", "page" } }, .body = "<a href=page>Moved</a>" });
     const QString handle = add(m_server.url(u"/moved"_s));
     const int iconRequests = m_server.requestCount("/favicon.ico");
 

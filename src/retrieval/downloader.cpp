@@ -89,27 +89,26 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
     const int row = request->tag();
     request->deleteLater();
     const QString deadReason = LinkHealth::deadReason(response);
-    if (!recordHealth(row, deadReason)) {
-        emit downloadFailed(row, RowGone);
-        return;
-    }
     const FetchPurpose purpose = m_dropped.at(row).purpose;
-    if (purpose == FetchPurpose::Check) {
-        emit pageHandled(row);
-        return;
-    }
-    // A new bookmark takes whatever page comes (better than the placeholder); a stored one keeps
-    // what it has when its page is gone.
-    if (purpose == FetchPurpose::Refresh && !deadReason.isEmpty()) {
-        emit downloadFailed(row, deadReason);
+    // A check writes the health alone, and so does a refresh that finds its page gone: the
+    // bookmark keeps what it has. A new bookmark takes whatever page comes (better than the
+    // placeholder).
+    if (purpose == FetchPurpose::Check || (purpose == FetchPurpose::Refresh && !deadReason.isEmpty())) {
+        if (!recordHealth(row, deadReason))
+            emit downloadFailed(row, RowGone);
+        else if (purpose == FetchPurpose::Check)
+            emit pageHandled(row);
+        else
+            emit downloadFailed(row, deadReason);
         return;
     }
     const QString base = BasePath(response.url);
     GetTags(decodePage(response.body, response.header("Content-Type"), response.truncated).trimmed(), row, m_tags);
-    if (!writePage(row, base)) {
+    if (!writePage(row, base, deadReason)) {
         emit downloadFailed(row, RowGone);
         return;
     }
+    emit pageChecked(row, deadReason);
     emit iconRequested(row, base + u"favicon.ico"_s);
     emit pageHandled(row);
 }
@@ -131,10 +130,11 @@ bool Downloader::recordHealth(int row, const QString &deadReason)
     return true;
 }
 
-bool Downloader::writePage(int row, const QString &base)
+bool Downloader::writePage(int row, const QString &base, const QString &deadReason)
 {
     const DroppedRow &dropped = m_dropped.at(row);
-    const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base };
+    const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base,
+        QDateTime::currentDateTimeUtc(), deadReason };
     // False too when the bookmark was deleted while its page was on the way.
     return m_store.updatePage(dropped.category, dropped.handle, page);
 }

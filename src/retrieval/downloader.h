@@ -69,7 +69,7 @@ private:
     void fetch(int row, const QString &address);
     int addRow(const DroppedRow &row);
     bool recordHealth(int row, const QString &deadReason);
-    bool writePage(int row, const QString &base);
+    bool writePage(int row, const QString &base, const QString &deadReason);
 
     BookmarkStore &m_store;
     HttpClient &m_client;

@@ -49,6 +49,12 @@ QVariant storedTime(const QDateTime &when)
     return when.isValid() ? QVariant(when.toSecsSinceEpoch()) : QVariant();
 }
 
+// fUpdate is a "Boolen" column: false (0) once the page answered, the reason text once it failed.
+QVariantMap healthValues(const QDateTime &when, const QString &deadReason)
+{
+    return { { u"fModified"_s, storedTime(when) }, { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } };
+}
+
 // Where the life columns stand in a record set.
 QList<int> lifePositions(const RecordSet &rows)
 {
@@ -58,7 +64,7 @@ QList<int> lifePositions(const RecordSet &rows)
     return positions;
 }
 
-// fUpdate is a "Boolen" column: false (0) once the page answered, the reason text once it failed.
+// A fUpdate of 0 (or false) is a link that answered.
 QString deadReasonOf(const DatabaseField &field)
 {
     const QString text = field.stringValue();
@@ -222,6 +228,9 @@ bool BookmarkStore::updatePage(const QString &table, const QString &handle, cons
     const QString locked = u"SELECT fLocked FROM %1 WHERE fHandle = ? LIMIT 1"_s.arg(Database::quoted(table));
     if (!m_db.query(locked, { handle }).field(0).booleanValue())
         values.insert(u"fTitle"_s, page.title);
+    // One write for the page and its health: a bulk import makes thousands.
+    if (page.checked.isValid())
+        values.insert(healthValues(page.checked, page.deadReason));
     return updateRow(table, handle, values);
 }
 
@@ -262,8 +271,7 @@ bool BookmarkStore::recordVisit(const QString &table, const QString &handle, con
 
 bool BookmarkStore::recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason)
 {
-    return updateRow(table, handle,
-        { { u"fModified"_s, storedTime(when) }, { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } });
+    return updateRow(table, handle, healthValues(when, deadReason));
 }
 
 QStringList BookmarkStore::keywordList(const QString &keywords)

@@ -57,6 +57,8 @@ struct PageFields {
     QString keywords;
     QString description;
     QString domain; // the page's base address
+    QDateTime checked {}; // when the page came, written as the link's last check; invalid: not written
+    QString deadReason {}; // with checked: why the link is dead though a page came (404, 410)
 };
 
 // What a tool button of the main window does, from its caption.
@@ -95,8 +97,8 @@ public:
     // fProcessed "False" and the note when there is one; every other column NULL.
     bool insertPlaceholder(
         const QString &table, const QString &handle, const QString &address, const QString &note = {});
-    // The page's title (unless the title is locked), keywords, description and base address. False
-    // when the row is gone.
+    // The page's title (unless the title is locked), keywords, description and base address, and
+    // the link's health when the page tells it. False when the row is gone.
     bool updatePage(const QString &table, const QString &handle, const PageFields &page);
     // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when
     // the row is gone.

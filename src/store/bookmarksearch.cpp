@@ -164,7 +164,8 @@ QList<SearchHit> BookmarkSearch::fetch(const QString &table, const QList<qint64>
     while (query.next()) {
         hits.append({ table,
             { true, textOf(query.value(0)), textOf(query.value(1)), textOf(query.value(2)), textOf(query.value(3)),
-                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8), lifeAt(query, 9) } });
+                textOf(query.value(4)), textOf(query.value(5)), textOf(query.value(6)), flag(7), flag(8),
+                lifeAt(query, 9) } });
     }
     return hits;
 }

@@ -42,7 +42,9 @@ protected:
 
     bool settle(const QList<int> &tags)
     {
-        return waitUntil([&] { return std::all_of(tags.begin(), tags.end(), [&](int t) { return m_ended.contains(t); }); });
+        return waitUntil([&] {
+            return std::all_of(tags.begin(), tags.end(), [&](int tag) { return m_ended.contains(tag); });
+        });
     }
 
     // Adds a bookmark and waits for its road to end; returns its handle.
@@ -167,7 +169,8 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
 {
     m_server.route("/page", LoopbackServer::html(page("First")));
     // A redirect with a body, as servers send them: a check stops at its first byte all the same.
-    m_server.route("/moved", { .status = 301, .headers = { { "Location", "page" } }, .body = "<a href=page>Moved</a>" });
+    m_server.route(
+        "/moved", { .status = 301, .headers = { { "Location", "page" } }, .body = "<a href=page>Moved</a>" });
     const QString handle = add(m_server.url(u"/moved"_s));
     const int iconRequests = m_server.requestCount("/favicon.ico");
 

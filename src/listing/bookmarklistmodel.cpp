@@ -159,8 +159,10 @@ QVariant BookmarkListModel::data(const QModelIndex &index, int role) const
     const bool title = index.column() == 0;
     switch (role) {
     case Qt::DisplayRole:
-        return title ? row.bookmark.title
-                     : BookmarkColumns::cellText(optionalColumn(index.column()), row.bookmark, row.table);
+        if (!title)
+            return BookmarkColumns::cellText(optionalColumn(index.column()), row.bookmark, row.table);
+        return m_underWay && m_underWay(row.table, row.bookmark.handle) ? BookmarkStore::PlaceholderTitle
+                                                                        : row.bookmark.title;
     case Qt::DecorationRole:
         if (!title)
             return {};

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 
+#include <functional>
+
 // The rows of the bookmark list: the bookmarks of one category, or the hits of a search over every
 // category. Column 0 is the title; the others are optional columns of BookmarkColumns (in a search
 // always "Category" and "Domain"). A row knows its table and handle, so it stays tied to its record
@@ -29,6 +31,11 @@ public:
 
     // store and the generic icon serve every listing; store must outlive the model.
     BookmarkListModel(BookmarkStore &store, MaskedPicture genericIcon, QObject *parent = nullptr);
+
+    // Tells whether a bookmark is being fetched again; its title then reads as a new bookmark's does
+    // until the fetch ends and the list is rebuilt.
+    using UnderWay = std::function<bool(const QString &table, const QString &handle)>;
+    void setUnderWay(UnderWay underWay) { m_underWay = std::move(underWay); }
 
     // The optional columns of a category listing, one flag per BookmarkColumns caption; they take
     // effect at the next showCategory.
@@ -74,6 +81,7 @@ private:
 
     BookmarkStore &m_store;
     MaskedPicture m_genericIcon;
+    UnderWay m_underWay;
     QList<bool> m_shown;
     QList<int> m_columns; // the optional columns on show
     QList<Row> m_rows;

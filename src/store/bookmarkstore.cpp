@@ -177,13 +177,17 @@ bool BookmarkStore::updateRow(const QString &table, const QString &handle, const
     return m_db.updateWhere(table, Handle, handle, values);
 }
 
-bool BookmarkStore::SaveMark(
-    const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note)
+bool BookmarkStore::SaveMark(const QString &table, const QString &handle, const QString &title,
+    const QString &address, const QString &note, std::optional<bool> titleLocked)
 {
     QVariantMap values { { u"fTitle"_s, title }, { u"fAddress"_s, address }, { u"fNote"_s, note } };
-    const RecordSet row = m_db.selectWhere(table, Handle, handle);
-    if (!row.atEnd() && row.field(u"fTitle"_s).stringValue() != title)
-        values.insert(u"fLocked"_s, true);
+    if (titleLocked) {
+        values.insert(u"fLocked"_s, *titleLocked);
+    } else {
+        const RecordSet row = m_db.selectWhere(table, Handle, handle);
+        if (!row.atEnd() && row.field(u"fTitle"_s).stringValue() != title)
+            values.insert(u"fLocked"_s, true);
+    }
     return updateRow(table, handle, values);
 }
 
@@ -253,11 +257,6 @@ bool BookmarkStore::setFavourite(const QString &table, const QStringList &handle
         }
     }
     return m_db.commit();
-}
-
-bool BookmarkStore::setTitleLocked(const QString &table, const QString &handle, bool locked)
-{
-    return updateRow(table, handle, { { u"fLocked"_s, locked } });
 }
 
 bool BookmarkStore::recordVisit(const QString &table, const QString &handle, const QDateTime &when)

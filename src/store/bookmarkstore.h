@@ -84,10 +84,10 @@ public:
     // The icons the list shows for some bookmarks of a table, by handle, read in one query and
     // decoded through the cache; handles not found are left out.
     QHash<QString, MaskedPicture> listIcons(const QString &table, const QStringList &handles);
-    // Writes title, address and note; a title that changes is locked (fLocked), so that fetches
-    // keep it. False when the row is gone.
-    bool SaveMark(
-        const QString &table, const QString &handle, const QString &title, const QString &address, const QString &note);
+    // Writes title, address and note, and the title's lock (fLocked, which fetches respect): as
+    // given, or without one set when the title changes. False when the row is gone.
+    bool SaveMark(const QString &table, const QString &handle, const QString &title, const QString &address,
+        const QString &note, std::optional<bool> titleLocked = std::nullopt);
     // Why the last change failed, read right after it: the engine's message, or that the row is gone.
     QString errorMessage() const;
     // Deletes one row for each handle (all or none); returns how many were deleted.
@@ -107,7 +107,6 @@ public:
 
     // The marks and history of a bookmark. Each is false when the row is gone.
     bool setFavourite(const QString &table, const QStringList &handles, bool favourite);
-    bool setTitleLocked(const QString &table, const QString &handle, bool locked);
     // One more visit, opened at the given time.
     bool recordVisit(const QString &table, const QString &handle, const QDateTime &when);
     // A fetch of the bookmark's page ran at the given time; deadReason empty when the page answered.

@@ -1,6 +1,7 @@
 #include "ui/details.h"
 
 #include "app/additions.h"
+#include "listing/bookmarkcolumns.h"
 #include "store/bookmarkstore.h"
 #include "ui/anchoredarea.h"
 #include "ui/canvas.h"
@@ -29,6 +30,11 @@ using namespace Qt::Literals::StringLiterals;
 const QString Details::EditTitle = u"Edit Bookmark"_s;
 
 namespace {
+
+// What the value labels "Created:", "Modified:", "Last Visited:" and "Visits:" show, as the list's
+// columns show it; "Modified:" is when the page was last fetched.
+const QList<int> HistoryColumns { BookmarkColumns::DateCreated, BookmarkColumns::LastUpdate,
+    BookmarkColumns::LastVisit, BookmarkColumns::Visits };
 
 constexpr Qt::Edges TopWide = Qt::TopEdge | Qt::LeftEdge | Qt::RightEdge;
 constexpr Qt::Edges AllEdges = TopWide | Qt::BottomEdge;
@@ -159,10 +165,12 @@ Details::Details(QWidget *parent)
     divider->setFit(Canvas::Fit::Stretch);
     area->place(divider, QRect(0, 344, 490, 12), BottomWide);
 
-    auto *lock = new QCheckBox(u"Lock Entry"_s, area);
-    lock->setObjectName(u"CheckBox3"_s);
-    lock->setFont(Drawing::systemFont(11));
-    area->place(lock, QRect(196, 362, 100, 19), BottomLeft);
+    m_lock = new QCheckBox(u"Lock Entry"_s, area);
+    m_lock->setObjectName(u"CheckBox3"_s);
+    m_lock->setFont(Drawing::systemFont(11));
+    area->place(m_lock, QRect(196, 362, 100, 19), BottomLeft);
+    // A title typed by hand is kept when the page is fetched again, unless the lock is cleared.
+    connect(m_title, &QLineEdit::textEdited, m_lock, [this] { m_lock->setChecked(true); });
 
     auto *cancel = new QPushButton(u"Cancel"_s, area);
     cancel->setObjectName(u"PushButton2"_s);
@@ -202,6 +210,8 @@ QWidget *Details::buildGeneral()
         label(captions[i], QRect(10, 94 + 18 * i, 80, 16), page);
         QLabel *value = label(QString(), QRect(92, 94 + 18 * i, 140, 16), page);
         value->setObjectName(QLatin1String(values[i]));
+        if (i < HistoryColumns.size())
+            m_history.append(value);
     }
 
     label(u"Favicon:"_s, QRect(250, 70, 52, 16), page);
@@ -317,6 +327,9 @@ void Details::ClearControls()
     m_note->clear();
     m_description->clear();
     m_keywords->clear();
+    m_lock->setChecked(false);
+    for (QLabel *value : std::as_const(m_history))
+        value->clear();
     for (ToolButton *tool : std::as_const(m_toolbar))
         tool->setEnabled(true);
     m_title->setFocus();
@@ -329,6 +342,9 @@ void Details::showBookmark(const BookmarkDetails &bookmark, const QStringList &k
     m_note->setPlainText(bookmark.note);
     m_description->setText(bookmark.description);
     m_keywords->addItems(keywords);
+    m_lock->setChecked(bookmark.life.titleLocked);
+    for (int i = 0; i < m_history.size(); ++i)
+        m_history[i]->setText(BookmarkColumns::cellText(HistoryColumns[i], bookmark, {}));
 }
 
 void Details::ToolRelay(int index)
@@ -355,5 +371,5 @@ void Details::PushButton1_Action()
     }
     if (windowTitle().compare(EditTitle, Qt::CaseInsensitive) != 0)
         return;
-    emit saveRequested(m_title->text(), address, fieldText(m_note));
+    emit saveRequested(m_title->text(), address, fieldText(m_note), m_lock->isChecked());
 }

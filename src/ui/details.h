@@ -8,6 +8,7 @@
 
 struct BookmarkDetails;
 class LinkLabel;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -45,6 +46,7 @@ public:
     QPlainTextEdit *BMAddress() const { return m_address; }
     QPlainTextEdit *BMNote() const { return m_note; }
     QLabel *BMDescription() const { return m_description; }
+    QCheckBox *lockEntry() const { return m_lock; }
     QListWidget *BMKeywords() const { return m_keywords; }
     QTabWidget *tabPanel() const { return m_tabs; }
     LinkLabel *faviconLink() const { return m_faviconLink; }
@@ -56,7 +58,8 @@ signals:
     void faviconPreferencesRequested();
     // step -1 for the bookmark before the one shown, 1 for the one after.
     void stepRequested(int step);
-    void saveRequested(const QString &title, const QString &address, const QString &note);
+    // titleLocked: "Lock Entry", which keeps the title when the bookmark is fetched again.
+    void saveRequested(const QString &title, const QString &address, const QString &note, bool titleLocked);
 
 private:
     void CreateTools();
@@ -72,6 +75,8 @@ private:
     LinkLabel *m_faviconLink = nullptr;
     QListWidget *m_keywords = nullptr;
     QPlainTextEdit *m_note = nullptr;
+    QCheckBox *m_lock = nullptr;
+    QList<QLabel *> m_history; // created, last checked, last visited, visits
     QList<ToolButton *> m_toolbar;
 
     QStringList ToolbarText;

@@ -196,7 +196,11 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_listModel(m_bookmarks, m_genericIcon)
 {
     m_listModel.setShownColumns(m_shownColumns);
+    m_listModel.setUnderWay(
+        [this](const QString &table, const QString &handle) { return m_retrieval.isUnderWay(table, handle); });
     connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
+    // A refresh that fails changes no row, yet its row stops showing it under way.
+    connect(&m_retrieval, &Retrieval::finished, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
     connect(&m_intake, &DropIntake::itemStarted, this, [this](const QString &item) {
@@ -507,7 +511,9 @@ void Main::ToolRelay(int button)
     case ToolAction::Favorite:
         toggleFavourite();
         break;
-    case ToolAction::Update: // the refresh of the selected bookmarks is wired in later
+    case ToolAction::Update:
+        refreshSelected();
+        break;
     case ToolAction::None:
         break;
     }

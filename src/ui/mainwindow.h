@@ -80,10 +80,13 @@ public:
     void EditMark();
     // Writes the details window's fields into the bookmark it shows. False when the row could not
     // be written (gone meanwhile, or the engine failed); the user has then been told why.
-    bool SaveMark(const QString &title, const QString &address, const QString &note);
+    // titleLocked keeps the title, or lets the next fetch replace it.
+    bool SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked);
     void DeleteMark();
     // "Make Favorite": marks every selected bookmark when any is unmarked, else unmarks them all.
     void toggleFavourite();
+    // "Update": fetches the selected bookmarks again; their rows show them under way meanwhile.
+    void refreshSelected();
     void ToolRelay(int button);
 
     // Tab strip and tool buttons

@@ -79,11 +79,11 @@ void Main::EditMark()
 
 // The details window stays open while the main window's selection may move on (to another row, or
 // another category): what it saves goes to the bookmark it shows, never to the one selected now.
-bool Main::SaveMark(const QString &title, const QString &address, const QString &note)
+bool Main::SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked)
 {
     if (m_edited.handle.isEmpty())
         return true;
-    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note);
+    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note, titleLocked);
     DebriefList();
     if (!saved)
         Additions::Alert(m_bookmarks.errorMessage());
@@ -133,6 +133,22 @@ void Main::toggleFavourite()
     }
 }
 
+void Main::refreshSelected()
+{
+    const QList<int> rows = ListSelection::rows(m_bookmarkList);
+    if (rows.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    // Hits of a search may come from several categories.
+    QMap<QString, QStringList> handles;
+    for (int row : rows)
+        handles[m_listModel.table(row)].append(m_listModel.handle(row));
+    for (auto it = handles.cbegin(); it != handles.cend(); ++it)
+        m_retrieval.Refresh(it.key(), it.value());
+    DebriefList();
+}
+
 void Main::bookmarkDoubleClicked(const QModelIndex &index)
 {
     const int row = index.row();
@@ -163,8 +179,8 @@ void Main::showDetails(const BookmarkDetails &details, const QStringList &keywor
         connect(m_details, &Details::stepRequested, this, &Main::stepEdited);
         // A bookmark that could not be written keeps its window, so the edits are not lost.
         connect(m_details, &Details::saveRequested, this,
-            [this](const QString &title, const QString &address, const QString &note) {
-                if (SaveMark(title, address, note) && m_details)
+            [this](const QString &title, const QString &address, const QString &note, bool titleLocked) {
+                if (SaveMark(title, address, note, titleLocked) && m_details)
                     m_details->accept();
             });
     }

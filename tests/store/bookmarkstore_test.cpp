@@ -289,7 +289,7 @@ TEST(BookmarkStore, MarksAndHistoryReadBackInListDetailsAndRecords)
     ASSERT_TRUE(f.store.recordVisit(u"Marks"_s, u"1"_s, opened));
     ASSERT_TRUE(f.store.recordCheck(u"Marks"_s, u"1"_s, fetched, u"Not found (404)"_s));
     ASSERT_TRUE(f.store.recordCheck(u"Marks"_s, u"2"_s, fetched, {}));
-    ASSERT_TRUE(f.store.setTitleLocked(u"Marks"_s, u"1"_s, true));
+    ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"1"_s, u"Mine"_s, u"example.com"_s, {}, true));
 
     const QList<BookmarkRow> rows = f.store.list(u"Marks"_s);
     const QList<BookmarkDetails> records = f.store.records(u"Marks"_s);
@@ -333,7 +333,9 @@ TEST(BookmarkStore, ATitleChangedInSaveMarkIsLockedAgainstPages)
     EXPECT_EQ(f.store.details(u"Marks"_s, u"1"_s).title, u"Fetched again"_s);
     EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).title, u"Mine"_s);
     EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).keywords, u"new"_s);
-    ASSERT_TRUE(f.store.setTitleLocked(u"Marks"_s, u"2"_s, false));
+    // The lock given with the edit wins: cleared, the next page brings its title again.
+    ASSERT_TRUE(f.store.SaveMark(u"Marks"_s, u"2"_s, u"Mine too"_s, u"example.com"_s, {}, false));
+    EXPECT_FALSE(f.store.details(u"Marks"_s, u"2"_s).life.titleLocked);
     ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Fetched again"_s, {}, {}, {} }));
     EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).title, u"Fetched again"_s);
 }

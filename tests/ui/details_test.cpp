@@ -8,6 +8,7 @@
 #include "ui/searchfield.h"
 #include "ui/toolbutton.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -72,8 +73,13 @@ TEST_F(DetailsTest, EditMarkFillsTheBookmarksFieldsAndLeavesTheOthersEmpty)
     for (int tab = 0; tab < details.tabPanel()->count(); ++tab)
         tabs.append(details.tabPanel()->tabText(tab));
     EXPECT_EQ(tabs, QStringList({ u"General"_s, u"Website"_s, u"Domain"_s, u"Server"_s, u"Settings"_s }));
-    for (const char *unbound : { "StaticText21", "StaticText36", "StaticText38", "StaticText40", "StaticText42" })
-        EXPECT_TRUE(details.findChild<QLabel *>(QLatin1String(unbound))->text().isEmpty()) << unbound;
+    // Added just now, never fetched nor opened; no address of its server is kept.
+    const auto value = [&details](const char *name) { return details.findChild<QLabel *>(QLatin1String(name))->text(); };
+    EXPECT_FALSE(value("StaticText21").isEmpty());
+    for (const char *empty : { "StaticText36", "StaticText38", "StaticText42" })
+        EXPECT_TRUE(value(empty).isEmpty()) << empty;
+    EXPECT_EQ(value("StaticText40"), u"0"_s);
+    EXPECT_FALSE(details.lockEntry()->isChecked());
     EXPECT_EQ(details.findChild<QLineEdit *>(u"EditField2"_s)->echoMode(), QLineEdit::Password);
 
     // Another bookmark reloads the same window from scratch.
@@ -400,7 +406,7 @@ TEST(DetailsAlone, AsksToStepAndToSave)
     details.BMNote()->setPlainText(u"Note"_s);
     save->click();
     ASSERT_EQ(saves.count(), 1);
-    EXPECT_EQ(saves[0], (QList<QVariant> { u"Title"_s, u"http://a.example/"_s, u"Note"_s }));
+    EXPECT_EQ(saves[0], (QList<QVariant> { u"Title"_s, u"http://a.example/"_s, u"Note"_s, false }));
     EXPECT_TRUE(details.isVisible()); // until the bookmark is written
 }
 

@@ -6,6 +6,7 @@
 #include "ui/bookmark.h"
 #include "ui/category.h"
 #include "ui/columns.h"
+#include "ui/details.h"
 #include "ui/firstuse.h"
 #include "ui/linklabel.h"
 
@@ -171,6 +172,68 @@ TEST_F(DialogsTest, AddedBookmarkEndsWithThePagesTitleAndFavicon)
     settle();
     EXPECT_EQ(column(list), QStringList({ u"Loopback & Page"_s, BookmarkStore::PlaceholderTitle }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.retrieval().unfinished() == 0; }, 15'000));
+}
+
+// "Update" fetches the selected bookmarks again: the rows show them under way, then the new title,
+// except where "Lock Entry" keeps the title typed in the details window.
+TEST_F(DialogsTest, UpdateRefetchesTheSelectedBookmarksAndKeepsALockedTitle)
+{
+    LoopbackServer server;
+    QByteArray title = "First";
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path.startsWith("/favicon"))
+            return LoopbackServer::Reply { .status = 404 };
+        return LoopbackServer::Reply { .body = "<title>" + title + " " + request.path + "</title>", .delayMs = 100 };
+    });
+    addCategory(u"Sites"_s, {});
+    {
+        BookmarkStore store(db(), {});
+        store.insertPlaceholder(u"Sites"_s, u"1"_s, server.url(u"/a"_s));
+        store.insertPlaceholder(u"Sites"_s, u"2"_s, server.url(u"/b"_s));
+        store.SaveMark(u"Sites"_s, u"2"_s, u"Mine"_s, server.url(u"/b"_s), {});
+    }
+    Main &window = open();
+    QTreeView *list = window.bookmarkList();
+
+    // The details window shows the lock the edit set, and clearing it lets the next fetch in.
+    select(list, { 1 });
+    window.EditMark();
+    ASSERT_NE(window.details(), nullptr);
+    EXPECT_TRUE(window.details()->lockEntry()->isChecked());
+    window.details()->BMTitle()->setText(u"Mine"_s);
+    window.details()->PushButton1_Action();
+    EXPECT_EQ(window.details(), nullptr);
+
+    title = "Second";
+    list->selectAll();
+    window.ToolRelay(5);
+    settle();
+    EXPECT_EQ(column(list), QStringList({ BookmarkStore::PlaceholderTitle, BookmarkStore::PlaceholderTitle }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column(list) == QStringList({ u"Second /a"_s, u"Mine"_s }); }, 15'000));
+
+    // Typing a title ticks the lock; untick it and the title is fetched again.
+    list->clearSelection();
+    select(list, { 1 });
+    window.EditMark();
+    Details *details = window.details();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->lockEntry()->isChecked());
+    details->lockEntry()->setChecked(false);
+    details->PushButton1_Action();
+    EXPECT_FALSE(BookmarkStore(db(), {}).details(u"Sites"_s, u"2"_s).life.titleLocked);
+    title = "Third";
+    list->selectAll();
+    window.ToolRelay(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column(list) == QStringList({ u"Third /a"_s, u"Third /b"_s }); }, 15'000));
+    EXPECT_EQ(server.requestCount("/b"), 2);
+
+    list->clearSelection();
+    select(list, { 0 });
+    window.EditMark();
+    ASSERT_NE(window.details(), nullptr);
+    QTest::keyClicks(window.details()->BMTitle(), u" edited"_s);
+    EXPECT_TRUE(window.details()->lockEntry()->isChecked());
+    EXPECT_FALSE(window.details()->findChild<QLabel *>(u"StaticText36"_s)->text().isEmpty()) << "last fetched";
 }
 
 TEST_F(DialogsTest, CategorySheetMakesTheCategoryInTheWindow)

@@ -249,7 +249,8 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     settle();
     EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 
-    // "Make Favorite" and "Update" press and release visibly; neither changes the rows.
+    // "Make Favorite" and "Update" press and release visibly; with nothing selected neither changes a row.
+    window.bookmarkList()->clearSelection();
     for (int tool : { 3, 4 }) {
         ToolButton *button = window.tools()[tool];
         const QImage before = button->grab().toImage();

@@ -12,6 +12,7 @@
 #include "ui/settingswindow.h"
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -189,6 +190,7 @@ private:
     void editCommand(int command);
     void categoriesChanged();
     void categoryClicked(QTreeWidgetItem *item);
+    QMap<QString, QStringList> selectedByTable() const;
     void bookmarkDoubleClicked(const QModelIndex &index);
     void stepEdited(int step);
     void tabEntered(int tab);

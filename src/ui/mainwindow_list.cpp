@@ -109,10 +109,7 @@ void Main::DeleteMark()
 {
     if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
         return;
-    // Search results may come from several categories: each goes from its own.
-    QMap<QString, QStringList> handles;
-    for (int row : ListSelection::rows(m_bookmarkList))
-        handles[m_listModel.table(row)].append(m_listModel.handle(row));
+    const QMap<QString, QStringList> handles = selectedByTable();
     for (auto table = handles.cbegin(); table != handles.cend(); ++table)
         m_bookmarks.DeleteMark(table.key(), table.value());
     DebriefList();
@@ -135,18 +132,23 @@ void Main::toggleFavourite()
 
 void Main::refreshSelected()
 {
-    const QList<int> rows = ListSelection::rows(m_bookmarkList);
-    if (rows.isEmpty()) {
+    const QMap<QString, QStringList> handles = selectedByTable();
+    if (handles.isEmpty()) {
         QApplication::beep();
         return;
     }
-    // Hits of a search may come from several categories.
-    QMap<QString, QStringList> handles;
-    for (int row : rows)
-        handles[m_listModel.table(row)].append(m_listModel.handle(row));
-    for (auto it = handles.cbegin(); it != handles.cend(); ++it)
-        m_retrieval.Refresh(it.key(), it.value());
+    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
+        m_retrieval.Refresh(table.key(), table.value());
     DebriefList();
+}
+
+// The selected bookmarks, by table: the hits of a search may come from several categories.
+QMap<QString, QStringList> Main::selectedByTable() const
+{
+    QMap<QString, QStringList> handles;
+    for (int row : ListSelection::rows(m_bookmarkList))
+        handles[m_listModel.table(row)].append(m_listModel.handle(row));
+    return handles;
 }
 
 void Main::bookmarkDoubleClicked(const QModelIndex &index)

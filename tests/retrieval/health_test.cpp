@@ -5,9 +5,6 @@
 #include "support/loopbackserver.h"
 #include "support/tempcategory.h"
 
-#include <QBuffer>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,16 +17,6 @@ QByteArray page(const QByteArray &title, const QByteArray &keywords = "k")
         + "\"></head></html>";
 }
 
-QByteArray redIcon()
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(qRgb(255, 0, 0));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 // A category in a fresh database and a retrieval whose time-out a silent server reaches soon.
 class HealthTest : public testing::Test {
@@ -120,7 +107,7 @@ TEST_F(HealthTest, RefreshTakesTheNewPageButKeepsAnEditedTitle)
 {
     m_server.route("/a", LoopbackServer::html(page("Old A", "old")));
     m_server.route("/b", LoopbackServer::html(page("Old B", "old")));
-    m_server.route("/favicon.ico", { .headers = { { "Content-Type", "image/png" } }, .body = redIcon() });
+    m_server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
     const QString a = add(m_server.url(u"/a"_s));
     const QString b = add(m_server.url(u"/b"_s));
     ASSERT_TRUE(m_store.SaveMark(m_table, b, u"My own title"_s, m_server.url(u"/b"_s), {}));
@@ -145,7 +132,7 @@ TEST_F(HealthTest, RefreshTakesTheNewPageButKeepsAnEditedTitle)
 TEST_F(HealthTest, AFailedRefreshKeepsWhatTheBookmarkHeld)
 {
     m_server.route("/page", LoopbackServer::html(page("Kept", "kept")));
-    m_server.route("/favicon.ico", { .headers = { { "Content-Type", "image/png" } }, .body = redIcon() });
+    m_server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
     const QString handle = add(m_server.url(u"/page"_s));
     const BookmarkDetails before = stored(handle);
     ASSERT_FALSE(m_store.storedIcon(m_table, handle).isNull());

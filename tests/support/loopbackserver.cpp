@@ -1,5 +1,7 @@
 #include "support/loopbackserver.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
@@ -131,6 +133,17 @@ void LoopbackServer::redirect(const QByteArray &path, int status, const QByteArr
 LoopbackServer::Reply LoopbackServer::html(const QByteArray &body, const QByteArray &contentType)
 {
     return { .headers = { { "Content-Type", contentType } }, .body = body };
+}
+
+LoopbackServer::Reply LoopbackServer::pngIcon(const QColor &colour)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return html(png, "image/png");
 }
 
 int LoopbackServer::requestCount(const QByteArray &path) const

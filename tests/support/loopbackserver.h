@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -66,6 +67,8 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     static Reply html(const QByteArray &body, const QByteArray &contentType = "text/html");
+    // A 16 by 16 PNG picture of one colour, as a favicon.
+    static Reply pngIcon(const QColor &colour);
 
     const QList<Request> &requests() const { return m_requests; }
     int requestCount(const QByteArray &path) const;

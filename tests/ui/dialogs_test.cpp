@@ -10,7 +10,6 @@
 #include "ui/firstuse.h"
 #include "ui/linklabel.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -140,13 +139,7 @@ TEST_F(DialogsTest, AddedBookmarkEndsWithThePagesTitleAndFavicon)
 {
     LoopbackServer server;
     server.route("/page", LoopbackServer::html("<html><head><title>Loopback &amp; Page</title></head></html>"));
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(QColor(220, 20, 30));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
-    server.route("/favicon.ico", { .headers = { { "Content-Type", "image/png" } }, .body = png });
+    server.route("/favicon.ico", LoopbackServer::pngIcon(QColor(220, 20, 30)));
     server.route("/slow", { .body = "<title>Late</title>", .delayMs = 400 });
 
     Main &window = open();

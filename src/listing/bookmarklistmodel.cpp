@@ -84,16 +84,14 @@ void BookmarkListModel::showIconSlice(int generation)
     if (generation != m_generation)
         return;
     QList<int> slice;
-    QHash<QString, QStringList> handles; // by table
     for (int row = m_iconsFrom; row < m_rows.size() && slice.size() < IconSlice; ++row) {
-        if (!m_rows[row].icon.isNull())
-            continue;
-        slice.append(row);
-        handles[m_rows[row].table].append(m_rows[row].bookmark.handle);
+        if (m_rows[row].icon.isNull())
+            slice.append(row);
     }
     if (slice.isEmpty())
         return;
     m_iconsFrom = slice.last() + 1;
+    const QMap<QString, QStringList> handles = handlesByTable(slice);
     QHash<QString, QHash<QString, MaskedPicture>> icons;
     for (auto table = handles.cbegin(); table != handles.cend(); ++table)
         icons.insert(table.key(), m_store.listIcons(table.key(), table.value()));
@@ -106,11 +104,17 @@ void BookmarkListModel::showIconSlice(int generation)
     QTimer::singleShot(0, this, [this, generation] { showIconSlice(generation); });
 }
 
-bool BookmarkListModel::setFavourite(const QList<int> &rows, bool favourite)
+QMap<QString, QStringList> BookmarkListModel::handlesByTable(const QList<int> &rows) const
 {
-    QMap<QString, QStringList> handles; // by table
+    QMap<QString, QStringList> handles;
     for (int row : rows)
         handles[table(row)].append(handle(row));
+    return handles;
+}
+
+bool BookmarkListModel::setFavourite(const QList<int> &rows, bool favourite)
+{
+    const QMap<QString, QStringList> handles = handlesByTable(rows);
     bool written = true;
     for (auto table = handles.cbegin(); table != handles.cend(); ++table)
         written = m_store.setFavourite(table.key(), table.value(), favourite) && written;

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QImage>
 #include <QList>
+#include <QMap>
 
 #include <functional>
 
@@ -49,6 +50,8 @@ public:
     QString handle(int row) const { return m_rows.value(row).bookmark.handle; }
     QString table(int row) const { return m_rows.value(row).table; }
     bool isFavourite(int row) const { return m_rows.value(row).bookmark.life.favourite; }
+    // The handles of rows, by table: the hits of a search come from several categories.
+    QMap<QString, QStringList> handlesByTable(const QList<int> &rows) const;
 
     // Marks the bookmarks of rows, each in its own table. False when the store could not write one
     // (its row gone, or the engine failed): the store's errorMessage says why.

@@ -142,13 +142,9 @@ void Main::refreshSelected()
     DebriefList();
 }
 
-// The selected bookmarks, by table: the hits of a search may come from several categories.
 QMap<QString, QStringList> Main::selectedByTable() const
 {
-    QMap<QString, QStringList> handles;
-    for (int row : ListSelection::rows(m_bookmarkList))
-        handles[m_listModel.table(row)].append(m_listModel.handle(row));
-    return handles;
+    return m_listModel.handlesByTable(ListSelection::rows(m_bookmarkList));
 }
 
 void Main::bookmarkDoubleClicked(const QModelIndex &index)

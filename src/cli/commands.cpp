@@ -394,9 +394,11 @@ int checkCommand(Session &session, const QCommandLineParser &parser)
             deadReasons.insert(tag, deadReason);
     });
     QList<std::pair<int, QString>> started; // tag, address
+    // A handle met twice in a table is checked once.
     for (const QString &table : std::as_const(tables))
         for (const BookmarkDetails &record : session.bookmarks.records(table))
-            started.append({retrieval.Check(table, record.handle, record.address), record.address});
+            if (const int tag = retrieval.Check(table, record.handle, record.address); tag >= 0)
+                started.append({tag, record.address});
     awaitRoads(retrieval);
     for (const auto &[tag, address] : std::as_const(started)) {
         if (!deadReasons.contains(tag))

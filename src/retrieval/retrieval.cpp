@@ -50,7 +50,7 @@ QList<int> Retrieval::Refresh(const QString &table, const QStringList &handles)
 int Retrieval::Check(const QString &table, const QString &handle, const QString &address)
 {
     if (isUnderWay(table, handle))
-        return 0;
+        return -1;
     return start(m_downloader.Refetch(address, table, handle, FetchPurpose::Check));
 }
 

@@ -30,7 +30,7 @@ public:
     // returns the download rows started.
     QList<int> Refresh(const QString &table, const QStringList &handles);
     // Starts fetching a stored bookmark's page for its health alone; returns its download row, or
-    // 0 when the bookmark is under way already.
+    // -1 when the bookmark is under way already (0 is a row like any other).
     int Check(const QString &table, const QString &handle, const QString &address);
 
     const Downloader &downloader() const { return m_downloader; }

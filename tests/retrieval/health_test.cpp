@@ -163,6 +163,7 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
 
     m_server.route("/page", { .status = 410, .body = QByteArray(1 << 20, 'x') });
     const int tag = m_retrieval.Check(m_table, handle, m_server.url(u"/moved"_s));
+    EXPECT_EQ(m_retrieval.Check(m_table, handle, m_server.url(u"/moved"_s)), -1) << "under way already";
     QString reported = u"none"_s;
     QObject::connect(&m_retrieval, &Retrieval::checked, [&](int, const QString &reason) { reported = reason; });
     ASSERT_TRUE(settle({ tag }));

@@ -39,8 +39,10 @@ SITES = {
             '<meta name="keywords" content="coffee, cake">\n<meta name="description" content="A small caf\u00e9.">\n'
             "</head><body>Hello</body></html>".encode("utf-8"),
             "favicon.ico": ("ico", "h5bp-2012-three-16x16.ico"),
+            # a page that takes seconds to arrive, for work that must overlap a download
+            "slow.html": b"<html><head><title>Slow</title></head><body>" + b"." * 3000 + b"</body></html>",
         },
-        "extra": "",
+        "extra": "location = /slow.html { limit_rate 1k; }",
     },
     "hops": {
         "files": {
@@ -335,7 +337,8 @@ class CliEndToEnd(unittest.TestCase):
 
     def test_backup_while_another_process_downloads(self):
         home = self.fresh_home()
-        addresses = [f"http://127.0.0.1:{self.ports['cafe']}/?n={i}" for i in range(300)]
+        cafe = f"http://127.0.0.1:{self.ports['cafe']}"
+        addresses = [f"{cafe}/slow.html"] + [f"{cafe}/?n={i}" for i in range(300)]
         importer = subprocess.Popen([CLI, "import-html", self.bookmark_file({"Many": addresses})], env=self.env(home),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         database = os.path.join(home, ".local", "share", "Pellux", "Bookmarks.rsd")

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -226,6 +227,7 @@ bool BookmarkStore::insertPlaceholder(
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
 {
+    joinWriteGroup();
     QVariantMap values { { u"fKeywords"_s, page.keywords }, { u"fDescription"_s, page.description },
         { u"fDomain"_s, page.domain } };
     // Read as the page comes, not as it was asked for: the title may have been edited meanwhile.
@@ -241,9 +243,31 @@ bool BookmarkStore::updatePage(const QString &table, const QString &handle, cons
 bool BookmarkStore::storeIcon(
     const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng, bool customIcon)
 {
+    joinWriteGroup();
     return updateRow(table, handle,
         { { u"fProcessed"_s, true }, { u"fCustomIcon"_s, customIcon }, { u"fFavicon"_s, iconPng },
             { u"fFavimask"_s, maskPng } });
+}
+
+void BookmarkStore::setWritesGrouped(bool grouped)
+{
+    if (!grouped)
+        commitGroupedWrites();
+    m_writesGrouped = grouped;
+}
+
+void BookmarkStore::commitGroupedWrites()
+{
+    if (std::exchange(m_groupOpen, false) && !m_db.commit())
+        qWarning("Bookmark changes could not be written: %s", qUtf8Printable(m_db.errorMessage()));
+}
+
+// The group is opened only outside other transactions, whose ends it must not take over; when it
+// cannot be opened, each write commits on its own.
+void BookmarkStore::joinWriteGroup()
+{
+    if (m_writesGrouped && !m_groupOpen && !m_db.inTransaction())
+        m_groupOpen = m_db.transaction(Database::Lock::Immediate);
 }
 
 bool BookmarkStore::setFavourite(const QString &table, const QStringList &handles, bool favourite)
@@ -270,6 +294,7 @@ bool BookmarkStore::recordVisit(const QString &table, const QString &handle, con
 
 bool BookmarkStore::recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason)
 {
+    joinWriteGroup();
     return updateRow(table, handle, healthValues(when, deadReason));
 }
 

@@ -105,6 +105,13 @@ public:
     bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,
         bool customIcon);
 
+    // A bulk fetch writes pages, icons and checks many times a second. While they are grouped, the
+    // first of them opens a transaction that holds them and the writes after it until
+    // commitGroupedWrites(), which the fetching side calls every few tens of milliseconds; ending
+    // the grouping commits too. Each commit costs the file's locks and a log write.
+    void setWritesGrouped(bool grouped);
+    void commitGroupedWrites();
+
     // The marks and history of a bookmark. Each is false when the row is gone.
     bool setFavourite(const QString &table, const QStringList &handles, bool favourite);
     // One more visit, opened at the given time.
@@ -135,8 +142,11 @@ private:
 
     MaskedPicture icon(const QByteArray &iconPng, const QByteArray &maskPng);
     bool updateRow(const QString &table, const QString &handle, const QVariantMap &values);
+    void joinWriteGroup();
 
     Database &m_db;
     MaskedPicture m_genericIcon;
+    bool m_writesGrouped = false;
+    bool m_groupOpen = false;
     QCache<IconKey, MaskedPicture> m_icons { IconCacheBytes };
 };

@@ -573,11 +573,20 @@ bool Database::updateWhere(
 }
 
 // Transactions are savepoints, so a change that groups its own statements (a new category, a
-// deletion) can run inside a caller's larger transaction.
-bool Database::transaction()
+// deletion) can run inside a caller's larger transaction. An immediate one holds its savepoints
+// inside a BEGIN IMMEDIATE, which its end commits or rolls back.
+bool Database::transaction(Lock lock)
 {
-    if (!execute(u"SAVEPOINT %1"_s.arg(quoted(savepointName(m_transactionDepth)))))
+    const bool begin = m_transactionDepth == 0 && lock == Lock::Immediate;
+    if (begin && !execute(u"BEGIN IMMEDIATE"_s))
         return false;
+    if (!execute(u"SAVEPOINT %1"_s.arg(quoted(savepointName(m_transactionDepth))))) {
+        if (begin)
+            endBegun(false);
+        return false;
+    }
+    if (m_transactionDepth == 0)
+        m_begunImmediate = begin;
     ++m_transactionDepth;
     return true;
 }
@@ -587,7 +596,10 @@ bool Database::commit()
     if (m_transactionDepth == 0)
         return isConnected() || fail(NotConnected);
     --m_transactionDepth;
-    return execute(u"RELEASE %1"_s.arg(quoted(savepointName(m_transactionDepth))));
+    const bool released = execute(u"RELEASE %1"_s.arg(quoted(savepointName(m_transactionDepth))));
+    if (m_transactionDepth > 0 || !m_begunImmediate)
+        return released;
+    return endBegun(released);
 }
 
 bool Database::rollback()
@@ -600,9 +612,23 @@ bool Database::rollback()
     const bool rolledBack = execute(u"ROLLBACK TO %1"_s.arg(savepoint));
     const QString message = m_errorMessage;
     execute(u"RELEASE %1"_s.arg(savepoint));
+    if (m_transactionDepth == 0 && m_begunImmediate)
+        endBegun(false);
     if (!rolledBack)
         return fail(message);
     return true;
+}
+
+// Ends the BEGIN IMMEDIATE of the outermost transaction: a commit that fails rolls back, so that
+// the connection is never left inside a transaction nobody will end.
+bool Database::endBegun(bool keep)
+{
+    m_begunImmediate = false;
+    if (keep && execute(u"COMMIT"_s))
+        return true;
+    const QString message = m_errorMessage;
+    execute(u"ROLLBACK"_s);
+    return keep ? fail(message) : false;
 }
 
 QString Database::savepointName(int depth)

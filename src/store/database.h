@@ -128,10 +128,15 @@ public:
 
     // Changes are written as each statement completes; transaction() groups several into one
     // write, which commit() ends (commit() without an open transaction has nothing to do).
-    // Transactions nest: an inner commit or rollback ends only the inner one.
-    bool transaction();
+    // Transactions nest: an inner commit or rollback ends only the inner one. An outermost
+    // transaction takes the file's write lock with its first write; one opened with
+    // Lock::Immediate takes it at once, waiting for other connections as a write would, so that no
+    // other connection's commit between its first read and its first write can make that write fail.
+    enum class Lock { Deferred, Immediate };
+    bool transaction(Lock lock = Lock::Deferred);
     bool commit();
     bool rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
 
     // Copies the whole database into a file, consistent at one moment even while rows are being
     // written (the copy reads through a connection of its own). A file already at path is
@@ -163,11 +168,13 @@ private:
     void configure();
     void migrate();
     static QString savepointName(int depth);
+    bool endBegun(bool keep);
 
     QString m_connection;
     QString m_file;
     QString m_errorMessage;
     int m_transactionDepth = 0;
+    bool m_begunImmediate = false; // the outermost transaction began with BEGIN IMMEDIATE
     QHash<QString, TableShape> m_shapes; // by table name, as last read by shape()
     // Statements prepared once and kept, by their text: preparing one costs more than running it.
     QHash<QString, QSqlQuery> m_statements;

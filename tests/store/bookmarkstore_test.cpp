@@ -339,3 +339,37 @@ TEST(BookmarkStore, ATitleChangedInSaveMarkIsLockedAgainstPages)
     ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Fetched again"_s, {}, {}, {} }));
     EXPECT_EQ(f.store.details(u"Marks"_s, u"2"_s).title, u"Fetched again"_s);
 }
+
+TEST(BookmarkStore, GroupedWritesReachTheFileTogether)
+{
+    Fixture f;
+    f.add(u"1"_s);
+    f.add(u"2"_s);
+    Database other;
+    other.setFile(f.temp.db.file());
+    ASSERT_TRUE(other.connect());
+    const auto titleInFile = [&](const QString &handle) {
+        return other.selectWhere(u"Marks"_s, u"fHandle"_s, handle).field(u"fTitle"_s).stringValue();
+    };
+
+    f.store.setWritesGrouped(true);
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"1"_s, { u"One"_s, {}, {}, {} }));
+    ASSERT_TRUE(f.store.storeIcon(u"Marks"_s, u"1"_s, {}, {}, false));
+    EXPECT_EQ(f.store.details(u"Marks"_s, u"1"_s).title, u"One"_s) << "the writer reads its own writes";
+    EXPECT_EQ(titleInFile(u"1"_s), BookmarkStore::PlaceholderTitle);
+    f.store.commitGroupedWrites();
+    EXPECT_EQ(titleInFile(u"1"_s), u"One"_s);
+
+    // Inside a transaction of someone else's, a write belongs to that transaction.
+    ASSERT_TRUE(f.temp.db.transaction());
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Two"_s, {}, {}, {} }));
+    ASSERT_TRUE(f.temp.db.rollback());
+    f.store.commitGroupedWrites();
+    EXPECT_EQ(titleInFile(u"2"_s), BookmarkStore::PlaceholderTitle);
+
+    ASSERT_TRUE(f.store.recordCheck(u"Marks"_s, u"2"_s, QDateTime::currentDateTimeUtc(), u"Gone (410)"_s));
+    f.store.setWritesGrouped(false);
+    EXPECT_EQ(other.selectWhere(u"Marks"_s, u"fHandle"_s, u"2"_s).field(u"fUpdate"_s).stringValue(), u"Gone (410)"_s);
+    ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Two"_s, {}, {}, {} }));
+    EXPECT_EQ(titleInFile(u"2"_s), u"Two"_s) << "ungrouped, each write commits";
+}

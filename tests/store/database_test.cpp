@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -222,15 +223,18 @@ TEST(Database, AnyValueReadsBackUnchangedInAnyColumn)
     EXPECT_EQ(numbers.field(1).stringValue(), u"integer"_s);
 }
 
-TEST(Database, TransactionsGroupChangesUntilCommit)
+class DatabaseTransactions : public testing::TestWithParam<Database::Lock> { };
+
+TEST_P(DatabaseTransactions, GroupChangesUntilCommit)
 {
     TempDatabase temp;
     ASSERT_TRUE(temp.connected);
     ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
-    ASSERT_TRUE(temp.db.transaction());
+    ASSERT_TRUE(temp.db.transaction(GetParam()));
     ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 1 } }));
     ASSERT_TRUE(temp.db.rollback());
-    ASSERT_TRUE(temp.db.transaction());
+    EXPECT_FALSE(temp.db.inTransaction());
+    ASSERT_TRUE(temp.db.transaction(GetParam()));
     ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 2 } }));
     // An inner transaction ends on its own.
     ASSERT_TRUE(temp.db.transaction());
@@ -239,8 +243,13 @@ TEST(Database, TransactionsGroupChangesUntilCommit)
     ASSERT_TRUE(temp.db.transaction());
     ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"a"_s, 4 } }));
     ASSERT_TRUE(temp.db.commit());
+    EXPECT_TRUE(temp.db.inTransaction());
     ASSERT_TRUE(temp.db.commit());
+    EXPECT_FALSE(temp.db.inTransaction());
     EXPECT_TRUE(temp.db.commit()) << "nothing open: nothing to do";
+    // The connection is out of every transaction: a plain statement commits on its own.
+    ASSERT_TRUE(temp.db.execute(u"BEGIN"_s));
+    ASSERT_TRUE(temp.db.execute(u"COMMIT"_s));
 
     Database other;
     other.setFile(temp.db.file());
@@ -249,6 +258,27 @@ TEST(Database, TransactionsGroupChangesUntilCommit)
     for (RecordSet rows = other.selectAll(u"t"_s); !rows.atEnd(); rows.next())
         values << rows.field(0).integerValue();
     EXPECT_EQ(values, QList<qint64>({ 2, 4 }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lock, DatabaseTransactions, testing::Values(Database::Lock::Deferred, Database::Lock::Immediate));
+
+TEST(Database, AnImmediateTransactionHoldsTheWriteLockFromItsStart)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (a)"_s));
+    ASSERT_TRUE(temp.db.transaction(Database::Lock::Immediate));
+    // Another writer waits for the lock and gives up: the driver's wait, shortened.
+    QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other writer"_s);
+    other.setDatabaseName(temp.db.file());
+    other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10"_s);
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(QSqlQuery(u"INSERT INTO t VALUES (1)"_s, other).isActive());
+    ASSERT_TRUE(temp.db.commit());
+    EXPECT_TRUE(QSqlQuery(u"INSERT INTO t VALUES (2)"_s, other).isActive());
+    other.close();
+    other = {};
+    QSqlDatabase::removeDatabase(u"other writer"_s);
 }
 
 TEST(Database, EachObjectHasItsOwnConnection)

@@ -2,6 +2,14 @@
 
 #include "store/bookmarkstore.h"
 
+namespace {
+
+// How long fetched pages and icons may wait to be committed together. A bulk fetch writes a
+// few dozen in that time; a crash loses at most these, and their bookmarks keep their placeholders.
+constexpr int CommitIntervalMs = 50;
+
+} // namespace
+
 Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, QObject *parent)
     : QObject(parent)
     , m_client(options)
@@ -27,6 +35,13 @@ Retrieval::Retrieval(BookmarkStore &store, const HttpClient::Options &options, Q
         finish(tag);
     });
     connect(&m_faviconer, &Faviconer::iconFailed, this, &Retrieval::finish);
+    m_commitTicks.setInterval(CommitIntervalMs);
+    connect(&m_commitTicks, &QTimer::timeout, this, [this] { m_store.commitGroupedWrites(); });
+}
+
+Retrieval::~Retrieval()
+{
+    m_store.setWritesGrouped(false);
 }
 
 int Retrieval::Download(const QString &address, const QString &category, const QString &note)
@@ -67,6 +82,10 @@ Retrieval::Key Retrieval::keyOf(int tag) const
 
 int Retrieval::start(int tag)
 {
+    if (m_unfinished.isEmpty()) {
+        m_store.setWritesGrouped(true);
+        m_commitTicks.start();
+    }
     m_unfinished.insert(tag);
     m_underWay.insert(keyOf(tag));
     return tag;
@@ -77,6 +96,10 @@ void Retrieval::finish(int tag)
     if (!m_unfinished.remove(tag))
         return;
     m_underWay.remove(keyOf(tag));
+    if (m_unfinished.isEmpty()) {
+        m_commitTicks.stop();
+        m_store.setWritesGrouped(false);
+    }
     emit finished(tag);
     if (m_unfinished.isEmpty())
         emit allFinished();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <utility>
 
@@ -21,6 +22,7 @@ class Retrieval : public QObject
 
 public:
     explicit Retrieval(BookmarkStore &store, const HttpClient::Options &options = {}, QObject *parent = nullptr);
+    ~Retrieval() override;
 
     // Writes the bookmark (with its note, when one is given) at once and starts fetching it;
     // returns its download row.
@@ -66,4 +68,6 @@ private:
     BookmarkStore &m_store;
     QSet<int> m_unfinished;
     QSet<Key> m_underWay;
+    // While roads are under way the store's writes are grouped, and committed on every tick.
+    QTimer m_commitTicks;
 };

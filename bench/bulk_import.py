@@ -4,9 +4,10 @@
   import N    generates N sites, serves them with nginx on loopback, writes a binary Safari file
               naming them all, runs `pellux-cli import-safari` on a fresh home and checks that every
               bookmark got its title and its icon step; prints bookmarks per second, CPU time, peak
-              memory and the most sockets the client held open. After each import bench_curl_fetch
-              (bench/curl_fetch.cpp: libcurl's multi interface alone, the client's bounds) fetches
-              the same pages and icons, and pellux-cli's rate is given as a share of its rate.
+              memory and the most sockets the client held open. Before the first import and after
+              each one bench_curl_fetch (bench/curl_fetch.cpp: libcurl's multi interface alone, the
+              client's bounds) fetches the same pages and icons, both programs timed from start to
+              exit, and pellux-cli's rate is given as a share of the mean of the two around it.
   startup     times `pellux-cli categories` on an empty database and on 100,000 bookmarks in
               100 categories.
   listing     runs bench_store: a 20,000-row category listed first and again with cached icons.
@@ -658,13 +659,19 @@ def bench_import(count, options, world):
             sites.start()
             stack.callback(sites.stop)
             results = []
+            # The machine's speed drifts by a quarter within a minute; libcurl alone runs before and
+            # after each import, and the import is measured against the mean of the two.
+            bare_before = bare_once(count, bare, sites, addresses, options.wrap_curl) if bare else None
             for run in range(options.runs):
                 rate = None
                 if not options.bare_only:
                     rate = import_once(count, cli, sites, safari, os.path.join(folder, f"home{run}"), options.wrap)
-                bare_rate = bare_once(count, bare, sites, addresses, options.wrap_curl) if bare else None
+                bare_after = bare_once(count, bare, sites, addresses, options.wrap_curl) if bare else None
+                bare_rate = (bare_before + bare_after) / 2 if bare_before and bare_after else None
+                bare_before = bare_after
                 if rate is not None and bare_rate:
-                    print(f"import N={count}: pellux-cli at {100 * rate[0] / bare_rate:.0f} % of libcurl alone")
+                    print(f"import N={count}: pellux-cli at {100 * rate[0] / bare_rate:.0f} % of libcurl alone "
+                          f"(the mean of the runs before and after it, {bare_rate:.0f} bookmarks/s)")
                 results.append((rate, bare_rate))
         if options.bare_only:
             return all(bare_rate for _, bare_rate in results)
@@ -792,7 +799,8 @@ def import_once(count, cli, sites, safari, folder, wrap):
 
 def bare_once(count, program, sites, addresses, wrap):
     """The same pages and icons fetched by libcurl alone (bench_curl_fetch); its bookmarks a second,
-    or None when it failed."""
+    or None when it failed. The rate is timed as pellux-cli's is, from the start of the process to
+    its end; the program's own clock, which leaves out its start-up, is printed beside it."""
     env = sites.environment(os.environ)
     try:
         seconds, cpu, peak, sockets, output = run_measured(
@@ -804,14 +812,15 @@ def bare_once(count, program, sites, addresses, wrap):
     result = json.loads(output.strip().splitlines()[-1])
     connections = result["connections"]
     print(
-        f"libcurl alone N={count}: {result['seconds']:.2f} s, {result['bookmarks_per_second']:.0f} bookmarks/s "
-        f"({result['transfers_per_second']:.0f} pages and icons a second), client CPU {cpu / count * 1000:.2f} ms "
+        f"libcurl alone N={count}: {seconds:.2f} s, {result['pages'] / seconds:.0f} bookmarks/s (by its own clock "
+        f"{result['seconds']:.2f} s, {result['transfers_per_second']:.0f} pages and icons a second), "
+        f"client CPU {cpu / count * 1000:.2f} ms "
         f"a bookmark, peak memory {peak / 1024:.1f} MiB, at most {sockets} sockets, {connections / count:.2f} "
         f"connections a bookmark ({result['http2_transfers']} HTTP/2 transfers); summed over new connections: "
         f"name lookups {result['name_lookup_seconds']:.2f} s, connects {result['connect_seconds']:.2f} s, "
         f"TLS {result['tls_seconds']:.2f} s"
     )
-    return result["bookmarks_per_second"]
+    return result["pages"] / seconds
 
 
 def check_rows(listing, expected):

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,27 @@ TEST(HttpClient, ARequestReplacedOrDroppedUnderWayEndsOnlyItsLastTransfer)
     delete dropped;
     EXPECT_EQ(client.runningTransfers(), 0);
     EXPECT_TRUE(fetch(client, server.url(u"/page"_s)).received);
+}
+
+// The ends of transfers that finish together are handed on one after the other: a handler that
+// deletes another request must keep that request's end from arriving at all.
+TEST(HttpClient, ARequestDeletedWhileItsEndWaitsHearsNothing)
+{
+    HttpClient client;
+    HttpRequest *requests[] = { client.createPageRequest(1), client.createPageRequest(2) };
+    int ends = 0;
+    for (int i = 0; i < 2; ++i) {
+        QObject::connect(requests[i], &HttpRequest::failed, [&, i] {
+            ++ends;
+            delete std::exchange(requests[1 - i], nullptr);
+        });
+        requests[i]->get(u"http://127.0.0.1:%1/"_s.arg(refusedPort()));
+    }
+    QCoreApplication::processEvents(); // both transfers start
+    QThread::msleep(300); // and are refused meanwhile, before the event loop looks again
+    QTest::qWait(100);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(client.runningTransfers(), 0);
 }
 
 TEST(HttpClient, ReadsEveryShapeOfAnswer)

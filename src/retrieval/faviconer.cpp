@@ -1,6 +1,7 @@
 #include "retrieval/faviconer.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "store/bookmarkstore.h"
@@ -43,10 +44,15 @@ void Faviconer::Faviconer_PageReceived(HttpRequest *request, const HttpResponse 
         return;
     // Decoding the icon and encoding what is stored is the heaviest step of a bookmark's road and
     // needs nothing of ours: it runs on the thread pool while the event loop serves the transfers.
-    // Should this faviconer go first, the result is dropped with it.
-    QtConcurrent::run(&Faviconer::storedIcon, response.body).then(this, [this, tag](const StoredIcon &icon) {
-        store(tag, icon);
+    // Its end comes through a watcher made before the work starts: a continuation attached with
+    // then() can run twice when the work ends while it is being attached (Qt 6.4), and the second
+    // run crashes. Should this faviconer go first, the watcher and the result go with it.
+    auto *watcher = new QFutureWatcher<StoredIcon>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, tag] {
+        watcher->deleteLater();
+        store(tag, watcher->result());
     });
+    watcher->setFuture(QtConcurrent::run(&Faviconer::storedIcon, response.body));
 }
 
 Faviconer::StoredIcon Faviconer::storedIcon(const QByteArray &body)

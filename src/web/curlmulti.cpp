@@ -1,7 +1,6 @@
 #include "web/curlmulti.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 
 #include <pthread.h>
 
@@ -32,10 +31,6 @@ CURLM *newMultiHandle()
     Q_UNUSED(initialized);
     return curl_multi_init();
 }
-
-// Asks the thread that made the multi handle to hand on the ends of transfers. A plain event: it
-// passes from thread to thread under the event queue's lock and nothing else.
-const QEvent::Type HandOnEvent = QEvent::Type(QEvent::registerEventType());
 
 // How long the transfer thread sleeps at most when nothing happens; libcurl wakes it sooner for its
 // own time-outs, and add() and remove() wake it at once.
@@ -164,15 +159,7 @@ void CurlMulti::queueFinished(const std::vector<std::pair<CURL *, CURLcode>> &fi
         postHandOn = !std::exchange(m_handOnPosted, true);
     }
     if (postHandOn)
-        QCoreApplication::postEvent(this, new QEvent(HandOnEvent));
-}
-
-bool CurlMulti::event(QEvent *event)
-{
-    if (event->type() != HandOnEvent)
-        return QObject::event(event);
-    handOn();
-    return true;
+        QMetaObject::invokeMethod(this, &CurlMulti::handOn, Qt::QueuedConnection);
 }
 
 // One end at a time, taken under the lock: a completion function may remove (and so drop the end

@@ -34,9 +34,6 @@ public:
     // once the transfer thread has let go of the handle; no completion for it comes afterwards.
     void remove(CURL *easy);
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void work();
     void runCommands();

@@ -1,6 +1,6 @@
 #include "web/curlmulti.h"
 
-#include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <pthread.h>
 
@@ -22,161 +22,111 @@ void shrinkDefaultThreadStacks()
 
 // libcurl is set up once for the process, before the first handle, and never torn down: other
 // threads (the thread pool's image work) may still use OpenSSL at exit.
-CURLM *newMultiHandle()
+void initializeCurl()
 {
     static const CURLcode initialized = [] {
         shrinkDefaultThreadStacks();
         return curl_global_init(CURL_GLOBAL_DEFAULT);
     }();
     Q_UNUSED(initialized);
-    return curl_multi_init();
 }
-
-// How long the transfer thread sleeps at most when nothing happens; libcurl wakes it sooner for its
-// own time-outs, and add() and remove() wake it at once.
-constexpr int IdleWaitMs = 1000;
 
 } // namespace
 
 CurlMulti::CurlMulti(int connectionBound, Completion completion, QObject *parent)
     : QObject(parent)
-    , m_multi(newMultiHandle())
     , m_completion(std::move(completion))
 {
+    initializeCurl();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     // The cache of idle connections is as large as the bound, and a new connection past the bound
     // closes the oldest idle one rather than waiting for it.
     curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(connectionBound));
     curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(connectionBound));
-    m_thread = std::thread(&CurlMulti::work, this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 CurlMulti::~CurlMulti()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    curl_multi_wakeup(m_multi);
-    m_thread.join();
-    // Transfers of requests that outlive their client stay unfinished; the cached connections close.
+    // Closing the cached connections calls onSocket for each: the notifiers are still here.
     curl_multi_cleanup(m_multi);
 }
 
-void CurlMulti::add(CURL *easy)
+bool CurlMulti::add(CURL *easy)
 {
-    bool wake = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        // One wake-up serves every command given before the thread next looks.
-        wake = m_toAdd.empty() && m_toRemove.empty();
-        m_toAdd.push_back(easy);
-    }
-    if (wake)
-        curl_multi_wakeup(m_multi);
+    return curl_multi_add_handle(m_multi, easy) == CURLM_OK;
 }
 
 void CurlMulti::remove(CURL *easy)
 {
-    std::unique_lock lock(m_mutex);
-    m_toRemove.push_back(easy);
-    const unsigned long ticket = ++m_removalsAsked;
-    lock.unlock();
-    curl_multi_wakeup(m_multi);
-    lock.lock();
-    m_removalsDoneChanged.wait(lock, [&] { return m_removalsDone >= ticket; });
-    std::erase_if(m_finished, [easy](const auto &finished) { return finished.first == easy; });
+    curl_multi_remove_handle(m_multi, easy);
 }
 
-void CurlMulti::work()
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
 {
-    pthread_setname_np(pthread_self(), "Pellux transfer");
-    for (;;) {
-        runCommands();
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return;
-        }
-        int running = 0;
-        curl_multi_perform(m_multi, &running);
-        takeFinished();
-        curl_multi_poll(m_multi, nullptr, 0, IdleWaitMs, nullptr);
-    }
+    static_cast<CurlMulti *>(self)->watch(socket, what);
+    return 0;
 }
 
-void CurlMulti::runCommands()
+int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
 {
-    std::vector<CURL *> toAdd;
-    std::vector<CURL *> toRemove;
-    unsigned long removals = 0;
-    {
-        const std::lock_guard lock(m_mutex);
-        toAdd.swap(m_toAdd);
-        toRemove.swap(m_toRemove);
-        removals = m_removalsAsked;
-    }
-    // Additions first: a handle removed right after it was added must not start afterwards. A
-    // handle is added again only after its removal has returned, so never in the same batch.
-    std::vector<std::pair<CURL *, CURLcode>> refused;
-    for (CURL *easy : toAdd) {
-        if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
-            refused.emplace_back(easy, CURLE_FAILED_INIT);
-    }
-    // Queued before the removals count as done, so that a removal drops them too.
-    queueFinished(refused);
-    if (!toRemove.empty()) {
-        for (CURL *easy : toRemove)
-            curl_multi_remove_handle(m_multi, easy);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_removalsDone = removals;
+    // libcurl must not be called back from here: the time-out runs from the event loop, even at 0.
+    QTimer &timer = static_cast<CurlMulti *>(self)->m_timer;
+    if (timeoutMs < 0)
+        timer.stop();
+    else
+        timer.start(int(qMin(timeoutMs, long(INT_MAX))));
+    return 0;
+}
+
+void CurlMulti::watch(curl_socket_t socket, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        // The notifier may be the one whose signal is being delivered, and libcurl may reuse the
+        // descriptor for a new socket at once: disable it now, delete it later.
+        const Watch watch = m_watches.take(socket);
+        for (QSocketNotifier *notifier : { watch.read, watch.write }) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
         }
-        m_removalsDoneChanged.notify_all();
+        return;
     }
+    Watch &watch = m_watches[socket];
+    const auto want = [&](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool wanted, int event) {
+        if (!notifier && wanted) {
+            notifier = new QSocketNotifier(socket, type, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, socket, event] { act(socket, event); });
+        }
+        if (notifier)
+            notifier->setEnabled(wanted);
+    };
+    want(watch.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT, CURL_CSELECT_IN);
+    want(watch.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT, CURL_CSELECT_OUT);
+}
+
+void CurlMulti::act(curl_socket_t socket, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    takeFinished();
 }
 
 void CurlMulti::takeFinished()
 {
-    std::vector<std::pair<CURL *, CURLcode>> finished;
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(m_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
-        finished.emplace_back(message->easy_handle, message->data.result);
-        curl_multi_remove_handle(m_multi, message->easy_handle);
-    }
-    queueFinished(finished);
-}
-
-void CurlMulti::queueFinished(const std::vector<std::pair<CURL *, CURLcode>> &finished)
-{
-    if (finished.empty())
-        return;
-    bool postHandOn = false;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished.insert(m_finished.end(), finished.begin(), finished.end());
-        postHandOn = !std::exchange(m_handOnPosted, true);
-    }
-    if (postHandOn)
-        QMetaObject::invokeMethod(this, &CurlMulti::handOn, Qt::QueuedConnection);
-}
-
-// One end at a time, taken under the lock: a completion function may remove (and so drop the end
-// of) another transfer that ended in the same batch.
-void CurlMulti::handOn()
-{
-    for (;;) {
-        std::pair<CURL *, CURLcode> finished;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_finished.empty()) {
-                m_handOnPosted = false;
-                return;
-            }
-            finished = m_finished.front();
-            m_finished.pop_front();
-        }
-        m_completion(finished.first, finished.second);
+        CURL *easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        curl_multi_remove_handle(m_multi, easy);
+        m_completion(easy, result);
     }
 }

@@ -1,22 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QTimer>
 
 #include <curl/curl.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <utility>
-#include <vector>
 
-// A libcurl multi handle worked by a thread of its own, so that handshakes and the sockets' work go
-// on beside whatever the thread that made it does with the answers. Transfers are added and removed
-// from the thread that made it, and each one that ends is handed to the completion function there,
-// from its event loop. While a transfer runs, its handle and the callbacks set on it belong to the
-// transfer thread. Connections and looked-up names are kept across transfers; at most
+class QSocketNotifier;
+
+// A libcurl multi handle driven by the Qt event loop of the thread that made it: the sockets
+// libcurl asks about are watched by QSocketNotifiers, its time-outs run on a QTimer, and each
+// transfer that ends is handed to the completion function from the event loop, never from inside
+// libcurl. Connections and looked-up names are kept in it across transfers; at most
 // connectionBound connections are open at any time, busy or idle.
 class CurlMulti : public QObject {
     Q_OBJECT
@@ -27,32 +24,26 @@ public:
     CurlMulti(int connectionBound, Completion completion, QObject *parent = nullptr);
     ~CurlMulti() override;
 
-    // Starts a transfer; it ends in one call of the completion function unless removed first (with
-    // CURLE_FAILED_INIT when libcurl does not take it).
-    void add(CURL *easy);
-    // Stops a transfer, or drops its end when it has ended but has not been handed on yet. Returns
-    // once the transfer thread has let go of the handle; no completion for it comes afterwards.
+    // Starts a transfer; it ends in one call of the completion function unless removed first.
+    bool add(CURL *easy);
+    // Stops a transfer without calling the completion function.
     void remove(CURL *easy);
 
 private:
-    void work();
-    void runCommands();
+    // The two notifiers of one socket; a notifier that is not wanted is disabled, not deleted.
+    struct Watch {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+    };
+
+    static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *);
+    static int onTimer(CURLM *, long timeoutMs, void *self);
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int events);
     void takeFinished();
-    void queueFinished(const std::vector<std::pair<CURL *, CURLcode>> &finished);
-    void handOn();
 
     CURLM *m_multi;
     Completion m_completion;
-
-    std::mutex m_mutex; // guards everything below but the thread
-    std::condition_variable m_removalsDoneChanged;
-    std::vector<CURL *> m_toAdd;
-    std::vector<CURL *> m_toRemove;
-    unsigned long m_removalsAsked = 0;
-    unsigned long m_removalsDone = 0;
-    std::deque<std::pair<CURL *, CURLcode>> m_finished;
-    bool m_handOnPosted = false;
-    bool m_stopping = false;
-
-    std::thread m_thread; // last: it starts once the rest is made
+    QHash<curl_socket_t, Watch> m_watches;
+    QTimer m_timer;
 };

@@ -114,8 +114,11 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     m_client->m_certificates.use(easy);
-    m_running = true;
-    m_client->m_multi.add(easy);
+    m_running = m_client->m_multi.add(easy);
+    if (!m_running) {
+        m_client->transferEnded();
+        failLater(u"Cannot start fetching %1"_s.arg(m_address), Failure::Other);
+    }
 }
 
 size_t HttpRequest::onBody(char *data, size_t, size_t size, void *self)
@@ -208,8 +211,6 @@ QString HttpRequest::failureText(CURLcode result) const
         return u"The site's certificate could not be verified (%1)"_s.arg(detail);
     case CURLE_WRITE_ERROR:
         return u"The answer's head is larger than %1 KiB"_s.arg(HttpClient::maxHeadBytes >> 10);
-    case CURLE_FAILED_INIT:
-        return u"Cannot start fetching %1"_s.arg(m_address);
     default:
         return detail;
     }
@@ -219,11 +220,11 @@ void HttpRequest::endTransfer()
 {
     if (!std::exchange(m_running, false))
         return;
+    m_body.clear();
     if (m_client) {
         m_client->m_multi.remove(m_easy);
         m_client->transferEnded();
     }
-    m_body.clear(); // the transfer thread has let go of it
 }
 
 void HttpRequest::failLater(const QString &reason, Failure failure)

@@ -100,11 +100,9 @@ private:
 // Sends the requests of every download through one libcurl multi handle, with at most a bounded
 // number of transfers under way and of connections open. Further requests wait in the order they
 // came, except that those carrying on a bookmark already under way (its icon, a redirect) go before
-// those beginning one, so they find their site's connection still open. The client and its requests
-// belong to the thread that made them, whose event loop hands on the answers; libcurl works on a
-// thread of its own, where a request's body and head callbacks run. Certificates are checked
-// against the system's certificate folder, or what SSL_CERT_FILE and SSL_CERT_DIR name; proxies
-// come from http_proxy, https_proxy and no_proxy.
+// those beginning one, so they find their site's connection still open. Everything runs on the
+// thread of the event loop. Certificates are checked against the system's certificate folder, or
+// what SSL_CERT_FILE and SSL_CERT_DIR name; proxies come from http_proxy, https_proxy and no_proxy.
 class HttpClient : public QObject {
     Q_OBJECT
 

@@ -89,6 +89,8 @@ CURL *newEasy(Transfer *transfer)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, kTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "bench_curl_fetch");
+    // No name cache, as in pellux-cli: libcurl walks all of it at the end of every transfer.
+    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
     // The built-in bundle file would be read whole for every new connection (tens of ms of CPU);
     // the hashed folder is looked up only for the issuer a handshake needs.
     const bool haveFile = certFile && *certFile;

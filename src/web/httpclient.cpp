@@ -9,10 +9,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// libcurl walks its whole name cache on every transfer to drop stale names, so a cache that keeps
-// a minute of names costs each transfer of a bulk import time in proportion to the sites seen;
-// a bookmark's icon and redirects come over its page's connection, so a few seconds suffice.
-constexpr long NameCacheSeconds = 5;
+// libcurl walks its whole name cache at the end of every transfer to drop stale names, so a cache
+// that outlives a few transfers costs each transfer of a bulk import time in proportion to the
+// sites seen: with names kept for 5 s, a 5,000-site import spent a fifth of its CPU there. Names
+// are not kept: a bookmark's icon and redirects come over its page's connection, which needs no
+// name, and only a new connection looks its name up again.
+constexpr long NameCacheSeconds = 0;
 
 HttpClient::Options withSomeParallel(HttpClient::Options options)
 {

@@ -91,6 +91,9 @@ CURL *newEasy(Transfer *transfer)
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "bench_curl_fetch");
     // No name cache, as in pellux-cli: libcurl walks all of it at the end of every transfer.
     curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    // An icon's connection closes with it, as pellux-cli's does when nothing else waits for the
+    // site (here, every site is asked for one page and its icon).
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, transfer->job.icon ? 1L : 0L);
     // The built-in bundle file would be read whole for every new connection (tens of ms of CPU);
     // the hashed folder is looked up only for the issuer a handshake needs.
     const bool haveFile = certFile && *certFile;

@@ -22,6 +22,14 @@ HttpClient::Options withSomeParallel(HttpClient::Options options)
     return options;
 }
 
+// What one connection serves: the scheme, host and port of an address.
+QByteArray siteOf(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme + u"://"_s + url.host() + u':' + QString::number(url.port(scheme == u"https"_s ? 443 : 80)))
+        .toUtf8();
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -50,6 +58,7 @@ HttpRequest::HttpRequest(HttpClient *client, int tag, qint64 bodyLimit, QObject 
 HttpRequest::~HttpRequest()
 {
     endTransfer();
+    wantSite({});
     if (m_easy)
         curl_easy_cleanup(m_easy);
 }
@@ -58,10 +67,12 @@ void HttpRequest::get(const QString &address)
 {
     endTransfer();
     m_address = address;
-    m_url = webUrl(address).toEncoded();
+    const QUrl url = webUrl(address);
+    m_url = url.toEncoded();
     if (m_url.isEmpty()) {
         if (std::exchange(m_queued, false) && m_client)
             m_client->dequeue(this);
+        wantSite({});
         failLater(u"Cannot fetch the address %1"_s.arg(address), Failure::BadAddress);
         return;
     }
@@ -69,6 +80,7 @@ void HttpRequest::get(const QString &address)
         failLater(u"The network client is gone"_s, Failure::Other);
         return;
     }
+    wantSite(siteOf(url));
     if (!m_queued) {
         m_queued = true;
         m_client->enqueue(this);
@@ -115,6 +127,12 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    // An icon is the last a bookmark asks of its site. Unless another request wants the site too,
+    // its connection closes with it rather than idling in libcurl's cache until a new connection
+    // needs the room: libcurl keeps the entry of a host whose connection it closed to make room,
+    // and walks all those entries at the end of every transfer, so in an import every site seen
+    // would cost each later transfer.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, long(m_carriesOn && !m_client->othersWant(m_site)));
     m_client->m_certificates.use(easy);
     m_running = m_client->m_multi.add(easy);
     if (!m_running) {
@@ -146,6 +164,7 @@ void HttpRequest::finish(CURLcode result)
 {
     m_running = false;
     m_client->transferEnded();
+    wantSite({});
     const bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && m_truncated);
     m_failure = complete ? Failure::None : failureOf(result);
     if (complete)
@@ -227,6 +246,18 @@ void HttpRequest::endTransfer()
         m_client->m_multi.remove(m_easy);
         m_client->transferEnded();
     }
+    wantSite({});
+}
+
+// A request counts among those wanting its site from its get() until its transfer ends, so that an
+// icon knows whether its connection will serve anyone after it.
+void HttpRequest::wantSite(const QByteArray &site)
+{
+    if (m_client) {
+        m_client->countWanted(m_site, -1);
+        m_client->countWanted(site, +1);
+    }
+    m_site = site;
 }
 
 void HttpRequest::failLater(const QString &reason, Failure failure)
@@ -335,6 +366,16 @@ void HttpClient::dequeue(HttpRequest *request)
 {
     m_carryingOn.removeAll(request);
     m_waiting.removeAll(request);
+}
+
+void HttpClient::countWanted(const QByteArray &site, int change)
+{
+    if (site.isEmpty())
+        return;
+    int &count = m_wantedSites[site];
+    count += change;
+    if (count <= 0)
+        m_wantedSites.remove(site);
 }
 
 void HttpClient::startWaiting()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -76,6 +77,7 @@ private:
     static Failure failureOf(CURLcode result);
     void endTransfer();
     void failLater(const QString &reason, Failure failure);
+    void wantSite(const QByteArray &site);
     static size_t onBody(char *data, size_t, size_t size, void *self);
     static size_t onHeader(char *data, size_t, size_t size, void *self);
 
@@ -95,6 +97,7 @@ private:
     char m_error[CURL_ERROR_SIZE] = {};
     bool m_queued = false;
     bool m_carriesOn = false; // an icon request: its bookmark's page is in
+    QByteArray m_site; // counted among its client's wanted sites while queued or running; else empty
 };
 
 // Sends the requests of every download through one libcurl multi handle, with at most a bounded
@@ -141,6 +144,8 @@ private:
     void scheduleStart();
     void transferEnded();
     void startWaiting();
+    void countWanted(const QByteArray &site, int change);
+    bool othersWant(const QByteArray &site) const { return m_wantedSites.value(site) > 1; }
 
     Options m_options;
     CertificateStore m_certificates;
@@ -149,4 +154,5 @@ private:
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;
     bool m_startScheduled = false;
+    QHash<QByteArray, int> m_wantedSites; // requests queued or running, by scheme, host and port
 };

@@ -431,6 +431,33 @@ TEST(HttpClient, FinishesBookmarksUnderWayBeforeBeginningOthers)
     EXPECT_EQ(order, (QList<QByteArray> { "/page1", "/icon1", "/page2", "/icon2", "/page3", "/icon3" }));
 }
 
+TEST(HttpClient, AnIconKeepsItsConnectionOnlyForRequestsStillWantingItsSite)
+{
+    LoopbackServer shared, alone;
+    for (LoopbackServer *server : { &shared, &alone })
+        server->setHandler([](const LoopbackServer::Request &) { return LoopbackServer::Reply { .body = "ok" }; });
+    HttpClient client({ .maxParallel = 1 });
+    int done = 0;
+    const auto bookmark = [&](LoopbackServer &server, int tag) {
+        HttpRequest *page = client.createPageRequest(tag);
+        QObject::connect(page, &HttpRequest::pageReceived, [&, tag] {
+            HttpRequest *icon = client.createIconRequest(tag);
+            QObject::connect(icon, &HttpRequest::pageReceived, [&] { ++done; });
+            icon->get(server.url(u"/favicon.ico"_s));
+        });
+        page->get(server.url(u"/page%1"_s.arg(tag)));
+    };
+    // The first icon of the shared site leaves its connection to the second bookmark, which waits
+    // for it; the last icon of each site closes its own.
+    bookmark(shared, 1);
+    bookmark(shared, 2);
+    bookmark(alone, 3);
+    ASSERT_TRUE(waitUntil([&] { return done == 3; }));
+    EXPECT_EQ(shared.acceptedConnections(), 1);
+    EXPECT_EQ(alone.acceptedConnections(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shared.openConnections() == 0 && alone.openConnections() == 0; }, 5000));
+}
+
 namespace {
 
 // data in the gzip file format, as zlib writes it.

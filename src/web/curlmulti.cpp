@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -20,12 +21,25 @@ void shrinkDefaultThreadStacks()
     pthread_attr_destroy(&attributes);
 }
 
+// Every transfer allocates and frees blocks of tens to hundreds of KB: its body, its page's text,
+// its icon's pictures. By default glibc hands memory back to the system whenever a free leaves more
+// than 128 KB at the top of the heap, and maps larger blocks on their own, so the next bookmark
+// faults the same pages in again: page faults were half the time spent turning a page into text.
+// Blocks up to 4 MiB now come from the heap, and up to 16 MiB of free heap is kept for reuse.
+void keepFreedMemoryForReuse()
+{
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
+}
+
 // libcurl is set up once for the process, before the first handle, and never torn down: other
 // threads (the thread pool's image work) may still use OpenSSL at exit.
 void initializeCurl()
 {
     static const CURLcode initialized = [] {
         shrinkDefaultThreadStacks();
+        keepFreedMemoryForReuse();
         return curl_global_init(CURL_GLOBAL_DEFAULT);
     }();
     Q_UNUSED(initialized);

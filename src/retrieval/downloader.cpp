@@ -103,7 +103,7 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
         return;
     }
     const QString base = BasePath(response.url);
-    GetTags(decodePage(response.body, response.header("Content-Type"), response.truncated).trimmed(), row, m_tags);
+    GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
     if (!writePage(row, base, deadReason)) {
         emit downloadFailed(row, RowGone);
         return;

@@ -1,5 +1,7 @@
 #include "web/httptags.h"
 
+#include "web/pagetext.h"
+
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -135,6 +137,8 @@ private:
 // What the head says; the social-card tags (Open Graph's first, then Twitter's) stand in for a
 // missing title or description.
 struct Head {
+    // The scan met the end of the source: a longer source could have said more.
+    bool ranOut = false;
     std::optional<QString> title;
     QString keywords, description;
     QHash<QString, QString> cards; // by lower-case name
@@ -166,23 +170,18 @@ QString decoded(const QString &text)
     return text.contains(u'&') ? ParseHTML(text) : text;
 }
 
-// The text after the ">" at index gt up to the next "<"; empty when no "<" follows.
-QString readTitle(QStringView source, qsizetype gt)
-{
-    const qsizetype next = source.indexOf(u'<', gt + 1);
-    return next < 0 ? QString() : source.sliced(gt + 1, next - gt - 1).trimmed().toString();
-}
-
 // Reads the head up to "</head>", an empty tag or a "<" that no ">" closes. Comments, scripts and
 // styles are passed over whole, as a browser does, so the tags written inside them do not count.
+// A title is the text after its tag up to the next "<"; empty when no "<" follows.
 Head scanHead(QStringView source)
 {
     Scanner scanner(source);
     Head head;
+    head.ranOut = true; // unless a tag ends the scan
     qsizetype from = 0;
     while (from < source.size()) {
         const qsizetype lt = source.indexOf(u'<', from);
-        if (lt < 0)
+        if (lt < 0 || lt + 4 > source.size())
             break;
         if (source.sliced(lt + 1).startsWith(u"!--")) {
             from = scanner.after(u"-->", lt + 4);
@@ -191,14 +190,20 @@ Head scanHead(QStringView source)
             continue;
         }
         const std::optional<Tag> tag = scanner.readTag(lt);
-        if (!tag || tag->name.isEmpty() || is(tag->name, u"/head"))
+        if (!tag)
             break;
+        if (tag->name.isEmpty() || is(tag->name, u"/head")) {
+            head.ranOut = false;
+            break;
+        }
         from = tag->end;
         if (is(tag->name, u"meta")) {
             head.readMeta(*tag);
-        } else if (is(tag->name, u"title")) {
-            if (!head.title)
-                head.title = readTitle(source, tag->end);
+        } else if (is(tag->name, u"title") && !head.title) {
+            const qsizetype next = source.indexOf(u'<', tag->end + 1);
+            head.title = next < 0 ? QString() : source.sliced(tag->end + 1, next - tag->end - 1).trimmed().toString();
+            if (next < 0)
+                break;
         } else if (is(tag->name, u"script") || is(tag->name, u"style")) {
             from = scanner.after(u"</"_s + tag->name.toString(), tag->end);
             if (from < 0)
@@ -208,15 +213,33 @@ Head scanHead(QStringView source)
     return head;
 }
 
-} // namespace
-
-void GetTags(const QString &source, qsizetype index, HTTPTags &tags)
+void store(const Head &head, qsizetype index, HTTPTags &tags)
 {
-    if (index < 0 || index >= tags.Title.size())
-        return;
-    const Head head = scanHead(source);
     const QString title = head.title.value_or(QString());
     tags.Title[index] = decoded(title.isEmpty() ? head.card(u"title"_s) : title);
     tags.Keywords[index] = head.keywords;
     tags.Description[index] = decoded(head.description.isEmpty() ? head.card(u"description"_s) : head.description);
+}
+
+} // namespace
+
+void GetTags(const QString &source, qsizetype index, HTTPTags &tags)
+{
+    if (index >= 0 && index < tags.Title.size())
+        store(scanHead(source), index, tags);
+}
+
+void GetPageTags(const QByteArray &body, const QByteArray &contentType, bool cutOff, qsizetype index, HTTPTags &tags)
+{
+    if (index < 0 || index >= tags.Title.size())
+        return;
+    // The head is most often a small part of a page: only it is made text, unless the scan runs
+    // past its first "</head" (one inside a comment or a script) and needs the rest.
+    const QString start = decodePageHead(body, contentType, cutOff);
+    if (!start.isNull()) {
+        const Head head = scanHead(start.trimmed());
+        if (!head.ranOut)
+            return store(head, index, tags);
+    }
+    store(scanHead(decodePage(body, contentType, cutOff).trimmed()), index, tags);
 }

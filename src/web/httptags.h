@@ -22,6 +22,10 @@ struct HTTPTags {
 // keywords stay as written.
 void GetTags(const QString &source, qsizetype index, HTTPTags &tags);
 
+// The same from a downloaded page's bytes, read as decodePage reads them; only as much of the page
+// is made text as the scan needs.
+void GetPageTags(const QByteArray &body, const QByteArray &contentType, bool cutOff, qsizetype index, HTTPTags &tags);
+
 // Decodes HTML character references in one pass: every HTML 4 named entity and "&apos;" (names
 // matched exactly, else ignoring case), and decimal and hexadecimal numeric references. Anything
 // else, and any "&" that starts no reference, stays as it is.

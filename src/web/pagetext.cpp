@@ -57,17 +57,46 @@ bool isLabel(const QByteArray &label, std::initializer_list<const char *> names)
     return false;
 }
 
-QString decodeAs(QByteArray label, QByteArrayView bytes, bool cutOff)
+// The charset a page without a byte-order mark names, trimmed and in lower case.
+QByteArray pageLabel(const QByteArray &body, const QByteArray &contentType)
 {
-    label = label.trimmed().toLower();
-    // Browsers read Latin-1 and ASCII labels as windows-1252, and a page that calls itself UTF-16
-    // but has no byte-order mark is in fact in an ASCII-compatible encoding.
+    QByteArray label = contentTypeCharset(contentType);
+    if (label.isEmpty())
+        label = metaCharset(body);
+    return label.trimmed().toLower();
+}
+
+// A page that calls itself UTF-16 but has no byte-order mark is in fact in an ASCII-compatible
+// encoding; like a page that names no charset, it is read as UTF-8.
+bool readsAsUtf8(const QByteArray &label)
+{
+    return label.isEmpty() || label.startsWith("utf-16") || isLabel(label, { "utf-8", "utf8", "unicode-1-1-utf-8" });
+}
+
+QString decodeAs(const QByteArray &label, QByteArrayView bytes, bool cutOff)
+{
+    // Browsers read Latin-1 and ASCII labels as windows-1252.
     if (isLabel(label, { "iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii", "cp1252", "windows-1252" }))
         return windows1252(bytes);
-    if (label.isEmpty() || label.startsWith("utf-16") || isLabel(label, { "utf-8", "utf8", "unicode-1-1-utf-8" }))
+    if (readsAsUtf8(label))
         return utf8OrWindows1252(bytes, cutOff);
     const QString text = convert(label.constData(), bytes);
     return text.isNull() ? utf8OrWindows1252(bytes, cutOff) : text;
+}
+
+// Where the first "</head" of a page begins; -1 when it has none.
+qsizetype headCloseTag(QLatin1StringView page)
+{
+    return page.indexOf("</head"_L1, 0, Qt::CaseInsensitive);
+}
+
+// The index just past the ">" that closes the first "</head" of a page; -1 when it has none.
+qsizetype headEnd(QByteArrayView bytes)
+{
+    const QLatin1StringView page(bytes);
+    const qsizetype tag = headCloseTag(page);
+    const qsizetype close = tag < 0 ? -1 : page.indexOf(u'>', tag);
+    return close < 0 ? -1 : close + 1;
 }
 
 } // namespace
@@ -86,7 +115,7 @@ QByteArray metaCharset(const QByteArray &body)
         uR"(<meta\s[^>]*?charset\s*=\s*["']?\s*([^\s"'/>;]+))"_s, QRegularExpression::CaseInsensitiveOption);
     // Only the head is read, and only it is made text: bodies run to megabytes.
     const QLatin1StringView page(body);
-    const qsizetype end = page.indexOf("</head"_L1, 0, Qt::CaseInsensitive);
+    const qsizetype end = headCloseTag(page);
     return meta.match(QString(end < 0 ? page : page.first(end))).captured(1).toLatin1();
 }
 
@@ -98,8 +127,22 @@ QString decodePage(const QByteArray &body, const QByteArray &contentType, bool c
         return convert("UTF-16BE", QByteArrayView(body).sliced(2));
     if (body.startsWith("\xFF\xFE"))
         return convert("UTF-16LE", QByteArrayView(body).sliced(2));
-    QByteArray label = contentTypeCharset(contentType);
-    if (label.isEmpty())
-        label = metaCharset(body);
-    return decodeAs(label, body, cutOff);
+    return decodeAs(pageLabel(body, contentType), body, cutOff);
+}
+
+QString decodePageHead(const QByteArray &body, const QByteArray &contentType, bool cutOff)
+{
+    // A cut-off body may end inside a character, which only the reading of all of it drops.
+    if (cutOff || body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE"))
+        return QString();
+    QByteArrayView bytes(body);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    else if (!readsAsUtf8(pageLabel(body, contentType)))
+        return QString();
+    // Whether a page is read as UTF-8 at all depends on every byte of it.
+    const qsizetype end = headEnd(bytes);
+    if (end < 0 || !bytes.isValidUtf8())
+        return QString();
+    return utf8OrWindows1252(bytes.first(end), false);
 }

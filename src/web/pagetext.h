@@ -9,6 +9,12 @@
 // off at a size bound may end inside a character; that character is dropped.
 QString decodePage(const QByteArray &body, const QByteArray &contentType, bool cutOff = false);
 
+// The start of what decodePage gives, up to the ">" of the first "</head" (which may stand inside a
+// comment or a script); a null text when that start cannot be read without all of the page: there
+// is no "</head", the page is in UTF-16 or a charset other than UTF-8, its bytes are not all valid
+// UTF-8, or it was cut off.
+QString decodePageHead(const QByteArray &body, const QByteArray &contentType, bool cutOff = false);
+
 // The charset parameter of a Content-Type value, or of the first meta tag in a page's head that
 // names one; empty when there is none.
 QByteArray contentTypeCharset(const QByteArray &contentType);

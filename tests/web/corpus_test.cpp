@@ -2,6 +2,7 @@
 #include "web/httptags.h"
 #include "web/pagetext.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // Saved real-world pages, read as a download reads them: decoded by their own declarations (none
-// came with a Content-Type header), stripped, and scanned.
+// came with a Content-Type header) and scanned.
 TEST(CorpusPages, GiveTheTitleAndDescriptionABrowserShows)
 {
     const struct {
@@ -110,11 +111,35 @@ TEST(CorpusPages, GiveTheTitleAndDescriptionABrowserShows)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         HTTPTags tags;
         const qsizetype index = tags.append();
-        GetTags(decodePage(file.readAll(), QByteArray()).trimmed(), index, tags);
+        GetPageTags(file.readAll(), QByteArray(), false, index, tags);
         EXPECT_EQ(tags.Title.at(index), c.title);
         EXPECT_EQ(tags.Description.at(index), c.description);
         if (c.keywords) {
             EXPECT_EQ(tags.Keywords.at(index), *c.keywords);
+        }
+    }
+}
+
+// Every saved page gives the same tags whether only its head or all of it is made text.
+TEST(CorpusPages, ReadTheSameFromTheHeadAlone)
+{
+    const QDir folder(corpusDir(u"html"_s));
+    const QStringList files = folder.entryList({ u"*.html"_s }, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray body = file.readAll();
+        for (const QByteArray &contentType : { QByteArray(), QByteArray("text/html; charset=utf-8") }) {
+            SCOPED_TRACE(name.toStdString() + " " + contentType.toStdString());
+            HTTPTags tags;
+            const qsizetype fromBytes = tags.append();
+            const qsizetype fromText = tags.append();
+            GetPageTags(body, contentType, false, fromBytes, tags);
+            GetTags(decodePage(body, contentType).trimmed(), fromText, tags);
+            EXPECT_EQ(tags.Title.at(fromBytes), tags.Title.at(fromText));
+            EXPECT_EQ(tags.Keywords.at(fromBytes), tags.Keywords.at(fromText));
+            EXPECT_EQ(tags.Description.at(fromBytes), tags.Description.at(fromText));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "web/httptags.h"
+#include "web/pagetext.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,49 @@ TEST(GetTags, IndexOutsideTheArraysChangesNothing)
     HTTPTags tags;
     GetTags(u"<title>T</title>"_s, 5, tags);
     EXPECT_EQ(tags.Title, QStringList { QString() });
+}
+
+// Reading a page's bytes makes text of its head alone where that gives the same reading, and
+// reads all of it where a "</head" is not the head's end or the encoding depends on the rest.
+TEST(GetPageTags, ReadsAsReadingTheWholePageDoes)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString title;
+        QByteArray contentType = {};
+        bool cutOff = false;
+    } cases[] = {
+        { "a plain page", "<html><head><title>Plain</title></head><body>x</body>", u"Plain"_s },
+        { "the close in capitals and spaced", "<HEAD><TITLE>Caps</TITLE></HEAD ><body>", u"Caps"_s },
+        { "in a comment", "<head><!-- </head> --><title>Comment</title></head>", u"Comment"_s },
+        { "in a script", "<head><script>var s = \"</head>\";</script><title>Script</title></head>", u"Script"_s },
+        { "in an attribute", "<head><meta name=\"description\" content=\"a </head> b\"><title>Attr</title></head>",
+            u"Attr"_s },
+        { "a header element", "<head><header></header><title>Header</title></head>", u"Header"_s },
+        { "an unclosed comment", "<head><!-- </head> <title>Lost</title>", u""_s },
+        { "a title past the head", "<head></head><title>Late</title>", u""_s },
+        { "a title that runs to the end", "<head><title>Open", u""_s },
+        { "no head close", "<title>No close</title><p>", u"No close"_s },
+        { "not UTF-8 after the head", "<head><title>Caf\xC3\xA9</title></head><p>\xE9", u"Caf\u00C3\u00A9"_s },
+        { "UTF-8 throughout", "<head><title>Caf\xC3\xA9</title></head><p>\xE2\x98\x85", u"Caf\u00E9"_s },
+        { "a UTF-8 byte-order mark", "\xEF\xBB\xBF<head><title>\xC3\xA9</title></head>", u"\u00E9"_s },
+        { "declared windows-1252", "<head><title>\xC3\xA9</title></head>", u"\u00C3\u00A9"_s,
+            "text/html; charset=windows-1252" },
+        { "cut off inside a character", "<head><title>\xC3\xA9</title></head><p>\xE2\x98", u"\u00E9"_s, {}, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPTags tags;
+        const qsizetype fromBytes = tags.append();
+        const qsizetype fromText = tags.append();
+        GetPageTags(c.body, c.contentType, c.cutOff, fromBytes, tags);
+        GetTags(decodePage(c.body, c.contentType, c.cutOff).trimmed(), fromText, tags);
+        EXPECT_EQ(tags.Title.at(fromBytes), c.title);
+        EXPECT_EQ(tags.Title.at(fromBytes), tags.Title.at(fromText));
+        EXPECT_EQ(tags.Keywords.at(fromBytes), tags.Keywords.at(fromText));
+        EXPECT_EQ(tags.Description.at(fromBytes), tags.Description.at(fromText));
+    }
 }
 
 TEST(ParseHTML, DecodesReferencesInOnePass)

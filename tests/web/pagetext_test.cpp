@@ -46,6 +46,30 @@ TEST(DecodePage, DropsACharacterCutOffAtTheBound)
     EXPECT_EQ(decodePage("\xC3\xA9t\xE2\x98", ""), u"\u00C3\u00A9t\u00E2\u02DC"_s);
 }
 
+TEST(DecodePage, MakesTextOfTheHeadAloneWhereItCan)
+{
+    const QByteArray page = "<head><title>\xC3\xA9</title></head ><body>\xE2\x98\x85</body>";
+    EXPECT_EQ(decodePageHead(page, ""), u"<head><title>\u00E9</title></head >"_s);
+    EXPECT_EQ(decodePageHead("\xEF\xBB\xBF" + page, "text/html; charset=koi8-r"), decodePageHead(page, ""));
+    const struct {
+        const char *name;
+        QByteArray body;
+        QByteArray contentType = {};
+        bool cutOff = false;
+    } wholePageNeeded[] = {
+        { "no head close", "<title>t</title><body>" },
+        { "not UTF-8 after the head", "<head></head>\xE9" },
+        { "another charset", page, "text/html; charset=windows-1252" },
+        { "another charset in a meta tag", "<meta charset=\"koi8-r\"></head>" },
+        { "UTF-16", QByteArray("\xFF\xFE<\0/\0h\0e\0a\0d\0>\0", 16) },
+        { "cut off", page, {}, true },
+    };
+    for (const auto &c : wholePageNeeded) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(decodePageHead(c.body, c.contentType, c.cutOff).isNull());
+    }
+}
+
 TEST(DecodePage, FindsTheDeclaredCharset)
 {
     EXPECT_EQ(contentTypeCharset("text/html; charset=Shift_JIS"), "Shift_JIS");

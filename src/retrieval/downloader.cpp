@@ -3,7 +3,6 @@
 #include "retrieval/linkhealth.h"
 #include "store/bookmarkstore.h"
 #include "web/basepath.h"
-#include "web/pagetext.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

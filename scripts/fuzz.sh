@@ -35,6 +35,9 @@ for charset in windows-1251 shift_jis utf-16 iso-8859-1 x-unknown; do
   printf 'Content-Type: text/html; charset=%s\n<html><head><title>&eacute;&#233;&#xe9;</title></head>' \
     "$charset" >"$work/page/corpus/header-$charset.html"
 done
+# And a head whose first "</head" is not its end, for the reading of the head alone.
+printf '<head><!-- </head> --><script>s = "</head>"</script><title>t</title></head><p>\xe9' \
+  >"$work/page/corpus/head-close-inside.html"
 
 # Larger seeds are cut to this length: a few large documents would otherwise take most of the time.
 # Icons keep their whole length, as their largest pictures need it.

@@ -76,10 +76,7 @@ BookmarkSearch::~BookmarkSearch()
 
 QString BookmarkSearch::defaultIndexFile(const QString &databaseFile)
 {
-    const QByteArray path = QFileInfo(databaseFile).absoluteFilePath().toUtf8();
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Pellux/search-"_s + name
-        + u".db"_s;
+    return Database::searchIndexFile(databaseFile);
 }
 
 QStringList BookmarkSearch::words(const QString &text)
@@ -285,7 +282,7 @@ void BookmarkSearch::rebuild()
     m_changed.clear();
 
     // One read transaction: the fingerprint and the rows are of the same moment.
-    m_db.transaction();
+    m_db.transaction(Database::Lock::Deferred);
     m_dataVersion = m_db.query(u"PRAGMA data_version"_s).field(0).integerValue();
     m_schemaVersion = m_db.query(u"PRAGMA schema_version"_s).field(0).integerValue();
     if (!load(fingerprint())) {
@@ -443,6 +440,12 @@ bool BookmarkSearch::save()
     if (!written || (QFileInfo::exists(m_indexFile) && !QFile::remove(m_indexFile))
         || !QFile::rename(temporary, m_indexFile)) {
         QFile::remove(temporary);
+        return false;
+    }
+    // A write committed by another program removes the file after its commit; one that committed
+    // while the file was being written may have removed it before it was there.
+    if (m_db.query(u"PRAGMA data_version"_s).field(0).integerValue() != m_dataVersion) {
+        QFile::remove(m_indexFile);
         return false;
     }
     m_unsaved = false;

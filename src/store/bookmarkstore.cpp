@@ -197,22 +197,25 @@ QString BookmarkStore::errorMessage() const
     return m_db.errorMessage();
 }
 
-int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles)
+int BookmarkStore::DeleteMark(const QString &table, const QStringList &handles, StoredRows *removed)
 {
-    if (!m_db.transaction())
+    StoredRows rows;
+    // Read and deleted in one transaction, so that what is kept is what was deleted.
+    const bool deleted = m_db.transact([&] {
+        return m_db.readRows(table, Handle, QVariantList(handles.cbegin(), handles.cend()), &rows)
+            && m_db.deleteRows(rows);
+    });
+    if (!deleted)
         return 0;
-    int deleted = 0;
-    for (const QString &handle : handles) {
-        RecordSet row = m_db.selectWhere(table, Handle, handle);
-        if (row.atEnd())
-            continue;
-        if (!row.deleteRecord()) {
-            m_db.rollback();
-            return 0;
-        }
-        ++deleted;
-    }
-    return m_db.commit() ? deleted : 0;
+    const int count = int(rows.size());
+    if (removed)
+        *removed = std::move(rows);
+    return count;
+}
+
+bool BookmarkStore::restore(const StoredRows &removed)
+{
+    return m_db.insertRows(removed);
 }
 
 bool BookmarkStore::insertPlaceholder(

@@ -90,8 +90,11 @@ public:
         const QString &note, std::optional<bool> titleLocked = std::nullopt);
     // Why the last change failed, read right after it: the engine's message, or that the row is gone.
     QString errorMessage() const;
-    // Deletes one row for each handle (all or none); returns how many were deleted.
-    int DeleteMark(const QString &table, const QStringList &handles);
+    // Deletes one row for each handle (all or none; a handle named twice is one row); returns how
+    // many were deleted. The rows go whole into removed when it is given, for restore().
+    int DeleteMark(const QString &table, const QStringList &handles, StoredRows *removed = nullptr);
+    // Puts deleted rows back as they were, every field and icon.
+    bool restore(const StoredRows &removed);
 
     // A new bookmark, before its page arrives: the address, the handle, "Retrieving title...",
     // fProcessed "False" and the note when there is one; every other column NULL.

@@ -109,14 +109,46 @@ void CategoryList::DebriefCatz()
         select(remembered);
 }
 
-void CategoryList::dropSelected()
+bool CategoryList::dropSelected(DroppedCategory *dropped)
 {
     const int row = m_selected;
     if (row < 0)
-        return;
-    m_db.execute(u"DROP TABLE %1"_s.arg(Database::quoted(m_names[row])));
+        return true;
+    if (!drop(m_names[row], dropped))
+        return false;
     select(qMax(row - 1, 0));
     DebriefCatz();
+    return true;
+}
+
+bool CategoryList::drop(const QString &table, DroppedCategory *dropped)
+{
+    DroppedCategory kept { m_db.definition(table), {} };
+    const bool done = m_db.transact([&] {
+        return m_db.readAllRows(table, &kept.rows) && m_db.execute(u"DROP TABLE %1"_s.arg(Database::quoted(table)));
+    });
+    m_errorMessage = done ? QString() : m_db.errorMessage();
+    if (done && dropped)
+        *dropped = std::move(kept);
+    DebriefCatz();
+    return done;
+}
+
+bool CategoryList::restore(const DroppedCategory &dropped)
+{
+    if (!tableOf(dropped.rows.table).isEmpty()) {
+        m_errorMessage = u"There is already a category named %1."_s.arg(dropped.rows.table);
+        return false;
+    }
+    const bool made = m_db.transact([&] {
+        for (const QString &statement : dropped.definition)
+            if (!m_db.execute(statement))
+                return false;
+        return m_db.insertRows(dropped.rows);
+    });
+    m_errorMessage = made ? QString() : m_db.errorMessage();
+    DebriefCatz();
+    return made;
 }
 
 QString CategoryList::GetCategory(QString *alert)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "store/database.h"
+
 #include <QString>
 #include <QStringList>
 
-class Database;
+// A category as it was before it was dropped: the statements that make its table, and its rows.
+struct DroppedCategory {
+    QStringList definition;
+    StoredRows rows;
+};
 
 // The bookmark categories: one table of the database each, listed in the engine's order, with the
 // selected row and the listed row (NowCatz) that the main window's category list shows.
@@ -24,8 +30,15 @@ public:
     // Rebuilds the list from the database and selects the row index that was selected before.
     void DebriefCatz();
     // Drops the selected category's table; the row before it (or the first) is selected after the
-    // rebuild. Does nothing without a selection. Failures show only in the rebuilt list.
-    void dropSelected();
+    // rebuild. Does nothing without a selection. The table and its rows go into dropped when it is
+    // given, for restore(). False (with the engine's message in errorMessage()) when it failed.
+    bool dropSelected(DroppedCategory *dropped = nullptr);
+    // Drops a category's table, keeping it in dropped when given; the selection is kept.
+    bool drop(const QString &table, DroppedCategory *dropped = nullptr);
+    // Makes a dropped category again with every row it had, listed last; false when it cannot be
+    // made (a category of its name exists meanwhile), with errorMessage().
+    bool restore(const DroppedCategory &dropped);
+    QString errorMessage() const { return m_errorMessage; }
     // The category that receives a new bookmark: the selected one (the listed one when none is
     // selected), or a new "Untitled" category when there is none.
     QString GetCategory(QString *alert = nullptr);
@@ -51,4 +64,5 @@ private:
     QStringList m_names;
     int m_selected = -1;
     int m_nowCatz = 0;
+    QString m_errorMessage;
 };

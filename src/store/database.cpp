@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -259,6 +261,7 @@ void Database::setFile(const QString &path)
     if (isConnected())
         QSqlDatabase::database(m_connection, false).close();
     m_transactionDepth = 0;
+    m_unpublishedWrites = false;
     m_shapes.clear();
     m_file = path;
 }
@@ -301,7 +304,7 @@ bool Database::connect()
     if (m_file.isEmpty())
         return fail(u"No database file is set."_s);
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(BusyTimeoutMs));
     db.setDatabaseName(fileUri(m_file, u"rw"_s));
     if (!db.open())
         return fail(engineMessage(db.lastError()));
@@ -536,7 +539,7 @@ RecordSet Database::selectWhere(const QString &table, const QString &column, con
 bool Database::insertRecord(const QString &table, const QVariantMap &values)
 {
     if (values.isEmpty())
-        return execute(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table)));
+        return wrote(execute(u"INSERT INTO %1 DEFAULT VALUES"_s.arg(quoted(table))));
     const QSet<QString> numeric = shape(table).numericColumns;
     QStringList columns;
     QVariantList bound;
@@ -545,7 +548,7 @@ bool Database::insertRecord(const QString &table, const QVariantMap &values)
         bound << storable(it.value(), numeric.contains(it.key().toLower()));
     }
     const QString marks = QStringList(bound.size(), u"?"_s).join(u", ");
-    return execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound);
+    return wrote(execute(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(table), columns.join(u", "), marks), bound));
 }
 
 bool Database::updateWhere(
@@ -569,7 +572,129 @@ bool Database::updateWhere(
         return false;
     const int changed = query->numRowsAffected();
     query->finish();
-    return changed > 0 || fail(u"The record no longer exists."_s);
+    return wrote(changed > 0) || fail(u"The record no longer exists."_s);
+}
+
+bool Database::readRows(const QString &table, const QString &matchColumn, const QVariantList &values, StoredRows *rows)
+{
+    QList<QVariantList> matches;
+    for (const QVariant &value : values)
+        matches.append({ value });
+    return readWhole(table, matchColumn, matches, rows);
+}
+
+bool Database::readAllRows(const QString &table, StoredRows *rows)
+{
+    return readWhole(table, {}, { {} }, rows);
+}
+
+// One query per match (the first row where the column equals its value, as selectWhere finds it),
+// or without a column one query for every row; a row found twice is kept once.
+bool Database::readWhole(
+    const QString &table, const QString &matchColumn, const QList<QVariantList> &matches, StoredRows *rows)
+{
+    // The driver drops double quotes from the names it reports, so the names come from the table.
+    *rows = { table, shape(table).columns, {}, {} };
+    QString sql = u"SELECT rowid, %1 FROM %2"_s.arg(columnList(table, rows->columns), quoted(table));
+    if (!matchColumn.isEmpty())
+        sql += u" WHERE %1 = ? LIMIT 1"_s.arg(column(table, matchColumn));
+    QSet<qint64> read;
+    for (const QVariantList &bound : matches) {
+        QSqlQuery *query = runStatement(sql, bound);
+        if (!query)
+            return false;
+        while (query->next()) {
+            const qint64 rowId = query->value(0).toLongLong();
+            if (read.contains(rowId))
+                continue;
+            read.insert(rowId);
+            rows->rowIds << rowId;
+            QVariantList row;
+            for (int i = 1; i <= rows->columns.size(); ++i)
+                row << query->value(i);
+            rows->values << row;
+        }
+        query->finish();
+    }
+    return true;
+}
+
+bool Database::deleteRows(const StoredRows &rows)
+{
+    const QString sql = u"DELETE FROM %1 WHERE rowid = ?"_s.arg(quoted(rows.table));
+    return transact([&] {
+        for (qint64 rowId : rows.rowIds) {
+            QSqlQuery *query = runStatement(sql, { rowId });
+            if (!query)
+                return false;
+            const bool deleted = query->numRowsAffected() == 1;
+            query->finish();
+            if (!wrote(deleted))
+                return fail(u"The record no longer exists."_s);
+        }
+        return true;
+    });
+}
+
+bool Database::insertRows(const StoredRows &rows)
+{
+    QStringList columns;
+    for (const QString &name : rows.columns)
+        columns << quoted(name);
+    const QString marks = QStringList(columns.size(), u"?"_s).join(u", ");
+    const QString withRowId
+        = u"INSERT INTO %1 (rowid, %2) VALUES (?, %3)"_s.arg(quoted(rows.table), columns.join(u", "), marks);
+    const QString withoutRowId
+        = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(quoted(rows.table), columns.join(u", "), marks);
+    const QString taken = u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoted(rows.table));
+    return transact([&] {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const bool free = query(taken, { rows.rowIds.at(i) }).atEnd();
+            const bool inserted = free ? execute(withRowId, QVariantList { rows.rowIds.at(i) } + rows.values.at(i))
+                                       : execute(withoutRowId, rows.values.at(i));
+            if (!wrote(inserted))
+                return false;
+        }
+        return true;
+    });
+}
+
+QStringList Database::definition(const QString &table)
+{
+    QStringList statements;
+    // The table first: an index needs it.
+    for (RecordSet made = query(u"SELECT sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL "
+                                "ORDER BY type = 'index', rowid"_s,
+             { table });
+         !made.atEnd(); made.next())
+        statements << made.field(0).stringValue();
+    return statements;
+}
+
+// Writes outside a transaction are committed as they are made; inside one, with its outermost end.
+bool Database::wrote(bool written)
+{
+    if (written) {
+        if (inTransaction())
+            m_unpublishedWrites = true;
+        else
+            publishWrites();
+    }
+    return written;
+}
+
+void Database::publishWrites()
+{
+    m_unpublishedWrites = false;
+    QFile::remove(searchIndexFile(m_file));
+}
+
+QString Database::searchIndexFile(const QString &databaseFile)
+{
+    const QByteArray path = QFileInfo(databaseFile).absoluteFilePath().toUtf8();
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Pellux/search-"_s + name
+        + u".db"_s;
 }
 
 // Transactions are savepoints, so a change that groups its own statements (a new category, a
@@ -597,15 +722,20 @@ bool Database::commit()
         return isConnected() || fail(NotConnected);
     --m_transactionDepth;
     const bool released = execute(u"RELEASE %1"_s.arg(quoted(savepointName(m_transactionDepth))));
-    if (m_transactionDepth > 0 || !m_begunImmediate)
+    if (m_transactionDepth > 0)
         return released;
-    return endBegun(released);
+    const bool committed = m_begunImmediate ? endBegun(released) : released;
+    if (m_unpublishedWrites)
+        publishWrites();
+    return committed;
 }
 
+// The failure that called for the rollback stays the one errorMessage() tells.
 bool Database::rollback()
 {
     if (m_transactionDepth == 0)
         return isConnected() || fail(NotConnected);
+    const QString cause = m_errorMessage;
     --m_transactionDepth;
     const QString savepoint = quoted(savepointName(m_transactionDepth));
     // Rolling back to a savepoint keeps it open; releasing it then ends it.
@@ -614,9 +744,22 @@ bool Database::rollback()
     execute(u"RELEASE %1"_s.arg(savepoint));
     if (m_transactionDepth == 0 && m_begunImmediate)
         endBegun(false);
+    if (m_transactionDepth == 0)
+        m_unpublishedWrites = false;
     if (!rolledBack)
         return fail(message);
+    m_errorMessage = cause;
     return true;
+}
+
+bool Database::transact(const std::function<bool()> &steps)
+{
+    if (!transaction())
+        return false;
+    if (steps())
+        return commit();
+    rollback();
+    return false;
 }
 
 // Ends the BEGIN IMMEDIATE of the outermost transaction: a commit that fails rolls back, so that

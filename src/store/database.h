@@ -78,6 +78,17 @@ private:
     QString m_errorMessage;
 };
 
+// Rows of one table as the engine holds them, each with its rowid: read whole, so that they can be
+// put back exactly as they were.
+struct StoredRows {
+    QString table;
+    QStringList columns; // every column of the table, in order
+    QList<qint64> rowIds;
+    QList<QVariantList> values; // per row, one value per column
+
+    qsizetype size() const { return rowIds.size(); }
+};
+
 // The bookmark database: one SQLite file, reached through its own QtSql connection.
 // Created unconnected; an unconnected database answers every query with an empty record set and
 // every statement with an error. Table and column names are always passed as quoted identifiers,
@@ -126,6 +137,20 @@ public:
     // one statement; false when there is no such row.
     bool updateWhere(const QString &table, const QString &column, const QVariant &value, const QVariantMap &values);
 
+    // The first row for each of the values of a column, whole; the values may repeat. False (with
+    // errorMessage()) when the table could not be read.
+    bool readRows(const QString &table, const QString &column, const QVariantList &values, StoredRows *rows);
+    // Every row of a table, whole.
+    bool readAllRows(const QString &table, StoredRows *rows);
+    // Deletes rows read by readRows, by rowid, in one transaction; false (nothing deleted) when one
+    // of them is gone.
+    bool deleteRows(const StoredRows &rows);
+    // Puts rows back as they were read, each under its own rowid while no other row holds it, in
+    // one transaction.
+    bool insertRows(const StoredRows &rows);
+    // The statements that make a table and its indexes again, as the engine keeps them.
+    QStringList definition(const QString &table);
+
     // Changes are written as each statement completes; transaction() groups several into one
     // write, which commit() ends (commit() without an open transaction has nothing to do).
     // Transactions nest: an inner commit or rollback ends only the inner one. An outermost
@@ -133,15 +158,25 @@ public:
     // Lock::Immediate takes it at once, waiting for other connections as a write would, so that no
     // other connection's commit between its first read and its first write can make that write fail.
     enum class Lock { Deferred, Immediate };
-    bool transaction(Lock lock = Lock::Deferred);
+    // Deferred serves reads that must see one moment; every write takes the lock at once.
+    bool transaction(Lock lock = Lock::Immediate);
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // Runs the steps in one transaction: committed when they return true, rolled back otherwise.
+    // False, with the failure's message, when the steps or the commit failed.
+    bool transact(const std::function<bool()> &steps);
 
     // Copies the whole database into a file, consistent at one moment even while rows are being
     // written (the copy reads through a connection of its own). A file already at path is
     // replaced only once the copy is complete; the database's own file is never a target.
     bool backup(const QString &path);
+
+    // What is derived from the rows and kept beside them (the search's saved index) must not outlive
+    // a change made by any program of ours: every committed write removes it. This is its file.
+    static QString searchIndexFile(const QString &databaseFile);
+    // How long a write waits for another connection's transaction to end before it fails.
+    static constexpr int BusyTimeoutMs = 15'000;
 
     // The version of the layout this code writes, kept in PRAGMA user_version.
     static constexpr int SchemaVersion = 1;
@@ -169,12 +204,16 @@ private:
     void migrate();
     static QString savepointName(int depth);
     bool endBegun(bool keep);
+    bool wrote(bool written);
+    bool readWhole(const QString &table, const QString &matchColumn, const QList<QVariantList> &matches, StoredRows *rows);
+    void publishWrites();
 
     QString m_connection;
     QString m_file;
     QString m_errorMessage;
     int m_transactionDepth = 0;
     bool m_begunImmediate = false; // the outermost transaction began with BEGIN IMMEDIATE
+    bool m_unpublishedWrites = false; // rows written in the open transaction
     QHash<QString, TableShape> m_shapes; // by table name, as last read by shape()
     // Statements prepared once and kept, by their text: preparing one costs more than running it.
     QHash<QString, QSqlQuery> m_statements;

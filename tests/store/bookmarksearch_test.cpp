@@ -264,3 +264,32 @@ TEST(BookmarkSearch, MarkWordsFindDeadLinksAndFavouritesAcrossRuns)
         favourites << hit.details.handle + (hit.details.life.favourite ? u"*"_s : QString());
     EXPECT_EQ(favourites, QStringList({ u"n1*"_s, u"n2*"_s }));
 }
+
+// Another program (here another connection) rewrites rows in place, as a check or a refresh does:
+// the next search, in a run of its own, finds what it wrote, not what the saved index held.
+TEST(BookmarkSearch, ChangesInPlaceByAnotherProgramReachTheNextSearch)
+{
+    TempHome home;
+    Library library;
+    library.add(u"News"_s, u"n1"_s, u"Morning news"_s, u"https://news.example/"_s);
+    library.add(u"News"_s, u"n2"_s, u"Noon news"_s, u"https://noon.example/"_s);
+    const QString file = BookmarkSearch::defaultIndexFile(library.temp.db.file());
+    const auto search = [&](const QString &text) {
+        return library.found(*std::make_unique<BookmarkSearch>(library.temp.db), text);
+    };
+    ASSERT_EQ(search(u"news"_s).size(), 2);
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    Database other;
+    other.setFile(library.temp.db.file());
+    ASSERT_TRUE(other.connect());
+    BookmarkStore otherStore(other, {});
+    ASSERT_TRUE(otherStore.recordCheck(u"News"_s, u"n1"_s, QDateTime::currentDateTimeUtc(), u"Not found (404)"_s));
+    EXPECT_EQ(search(u"is:dead"_s), QStringList { u"News/n1"_s });
+
+    ASSERT_TRUE(search(u"evening"_s).isEmpty());
+    ASSERT_TRUE(other.transaction());
+    ASSERT_TRUE(otherStore.updatePage(u"News"_s, u"n2"_s, { u"Evening news"_s, {}, {}, u"https://noon.example/"_s }));
+    ASSERT_TRUE(other.commit());
+    EXPECT_EQ(search(u"evening"_s), QStringList { u"News/n2"_s });
+}

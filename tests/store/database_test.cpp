@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 TEST(Database, CreatesAndConnectsAFileWhosePathNeedsEscaping)
@@ -358,4 +360,71 @@ TEST(Database, AnOlderFileGetsTheHandleIndexOnConnect)
     ASSERT_EQ(indexes.recordCount(), 1);
     EXPECT_EQ(indexes.field(0).stringValue(), Database::handleIndexName(u"Old"_s));
     EXPECT_EQ(tableNames(db), QStringList({ u"Old"_s, u"Other"_s }));
+}
+
+// Two programs adding rows to one file at once: each read-then-write transaction takes the write
+// lock at its start, so neither finds the other's commit under its feet and no write is lost.
+TEST(Database, TwoConnectionsWritingAtOnceLoseNoRow)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (writer, n)"_s));
+    constexpr int Rows = 150;
+    const auto write = [file = temp.db.file()](int writer, QStringList *failures) {
+        Database db;
+        db.setFile(file);
+        if (!db.connect()) {
+            failures->append(db.errorMessage());
+            return;
+        }
+        for (int n = 0; n < Rows; ++n) {
+            const bool written = db.transaction() && !db.query(u"SELECT count(*) FROM t"_s).atEnd()
+                && db.insertRecord(u"t"_s, { { u"writer"_s, writer }, { u"n"_s, n } }) && db.commit();
+            if (!written) {
+                failures->append(db.errorMessage());
+                db.rollback();
+            }
+        }
+    };
+    QStringList failures[2];
+    std::thread first(write, 1, &failures[0]);
+    std::thread second(write, 2, &failures[1]);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures[0] + failures[1], QStringList());
+    EXPECT_EQ(temp.db.query(u"SELECT count(*) FROM t"_s).field(0).integerValue(), 2 * Rows);
+}
+
+TEST(Database, RowsReadWholeGoBackUnderTheirRowids)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    ASSERT_TRUE(temp.db.execute(u"CREATE TABLE t (h TEXT, n NUMERIC, b BLOB)"_s));
+    const QVariantList rows[] = { { u"a"_s, u"007"_s, QByteArray("\x00\x01", 2) }, { u"b"_s, 2.5, QVariant() },
+        { u"c"_s, 3, QByteArray("x") }, { u"a"_s, 4, QVariant() } };
+    for (const QVariantList &row : rows)
+        ASSERT_TRUE(temp.db.insertRecord(u"t"_s, { { u"h"_s, row[0] }, { u"n"_s, row[1] }, { u"b"_s, row[2] } }));
+    const auto everything = [&] {
+        StoredRows all;
+        EXPECT_TRUE(temp.db.readAllRows(u"t"_s, &all));
+        return std::pair(all.rowIds, all.values);
+    };
+    const auto before = everything();
+
+    // The first row of each value, once however often it is named.
+    StoredRows taken;
+    ASSERT_TRUE(temp.db.readRows(u"t"_s, u"h"_s, { u"a"_s, u"b"_s, u"a"_s, u"none"_s }, &taken));
+    EXPECT_EQ(taken.rowIds, QList<qint64>({ 1, 2 }));
+    EXPECT_EQ(taken.columns, QStringList({ u"h"_s, u"n"_s, u"b"_s }));
+    ASSERT_TRUE(temp.db.deleteRows(taken));
+    EXPECT_FALSE(temp.db.deleteRows(taken)) << "rows gone already";
+    ASSERT_TRUE(temp.db.insertRows(taken));
+    EXPECT_EQ(everything(), before);
+
+    // A rowid taken meanwhile: the row comes back under another.
+    ASSERT_TRUE(temp.db.deleteRows(taken));
+    ASSERT_TRUE(temp.db.execute(u"INSERT INTO t (rowid, h) VALUES (2, 'new')"_s));
+    ASSERT_TRUE(temp.db.insertRows(taken));
+    EXPECT_EQ(temp.db.query(u"SELECT count(*) FROM t WHERE h = 'b'"_s).field(0).integerValue(), 1);
+    EXPECT_EQ(temp.db.query(u"SELECT h FROM t WHERE rowid = 2"_s).field(0).stringValue(), u"new"_s);
 }

@@ -89,9 +89,14 @@ QString flag(const std::optional<bool> &value)
 // A bookmark that the command added.
 struct Added {
     QString category;
-    QString handle;
-    QString failure; // why its page could not be fetched; empty when it was
+    QString handle; // empty when the bookmark could not be written
+    QString failure; // why it could not be written or its page fetched; empty when it was
 };
+
+QString unwritten(const QString &engineMessage)
+{
+    return u"the bookmark could not be written: %1"_s.arg(engineMessage);
+}
 
 // A bookmark to add.
 struct Bookmark {
@@ -128,17 +133,26 @@ QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
     QObject::connect(&retrieval, &Retrieval::pageFailed,
         [&](int tag, const QString &reason) { failures.insert(tag, reason); });
     // The placeholder rows go in as one write: a commit for each would cost more than the rows.
+    // Their pages are fetched only once the rows are surely in the file.
     Database &database = session.state.database();
-    database.transaction();
+    const bool grouped = database.transaction();
     QList<int> tags;
     for (const Bookmark &bookmark : bookmarks) {
-        tags.append(retrieval.Download(bookmark.address, bookmark.category, bookmark.note));
-        added.append({bookmark.category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
+        const int tag = retrieval.Download(bookmark.address, bookmark.category, bookmark.note);
+        tags.append(tag);
+        added.append({bookmark.category, tag < 0 ? QString() : retrieval.downloader().Dropped().at(tag).handle,
+                      tag < 0 ? unwritten(session.bookmarks.errorMessage()) : QString()});
     }
-    database.commit();
+    if (grouped && !database.commit()) {
+        const QString failure = unwritten(database.errorMessage());
+        for (Added &bookmark : added)
+            bookmark = {bookmark.category, {}, failure};
+        return added; // the requests end with the retrieval, unanswered
+    }
     awaitRoads(retrieval);
     for (qsizetype i = 0; i < added.size(); ++i)
-        added[i].failure = failures.value(tags.at(i));
+        if (tags.at(i) >= 0)
+            added[i].failure = failures.value(tags.at(i));
     return added;
 }
 
@@ -166,9 +180,8 @@ int dropCategoryCommand(Session &session, const QCommandLineParser &parser)
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
     session.categories.select(int(session.categories.names().indexOf(table)));
-    session.categories.dropSelected();
-    if (!session.categories.tableOf(name).isEmpty())
-        return fail(u"the category \"%1\" could not be dropped"_s.arg(name));
+    if (!session.categories.dropSelected())
+        return fail(u"the category \"%1\" could not be dropped: %2"_s.arg(name, session.categories.errorMessage()));
     return Success;
 }
 
@@ -200,8 +213,9 @@ int addCommand(Session &session, const QCommandLineParser &parser)
     const QList<Added> added = retrieve(session, bookmarks);
     for (qsizetype i = 0; i < added.size(); ++i) {
         const Added &bookmark = added.at(i);
-        out() << bookmark.handle << "\t" << oneLine(session.bookmarks.details(bookmark.category, bookmark.handle).title)
-              << "\n";
+        if (!bookmark.handle.isEmpty())
+            out() << bookmark.handle << "\t"
+                  << oneLine(session.bookmarks.details(bookmark.category, bookmark.handle).title) << "\n";
         if (!bookmark.failure.isEmpty())
             status = fail(u"%1: %2"_s.arg(addresses.at(i), bookmark.failure));
     }
@@ -245,14 +259,24 @@ int collect(Session &session, BookmarkImport &import, const QString &file, const
 int retrieveCollected(Session &session, const Collected &collected)
 {
     QSet<QString> handles;
-    for (const Added &bookmark : retrieve(session, collected.bookmarks))
-        handles.insert(bookmark.handle);
-    // One reading per category, not one per bookmark: imports run to many thousands.
-    int titled = 0, withIcons = 0, failed = 0;
+    int unwritten = 0;
+    QString unwrittenReason;
+    for (const Added &bookmark : retrieve(session, collected.bookmarks)) {
+        if (bookmark.handle.isEmpty()) {
+            ++unwritten;
+            unwrittenReason = bookmark.failure;
+        } else {
+            handles.insert(bookmark.handle);
+        }
+    }
+    // One reading per category, not one per bookmark: imports run to many thousands. Only rows
+    // found in the file count as imported.
+    int imported = 0, titled = 0, withIcons = 0, failed = unwritten;
     for (const QString &table : std::as_const(collected.categories)) {
         for (const BookmarkDetails &record : session.bookmarks.records(table)) {
             if (!handles.contains(record.handle))
                 continue;
+            ++imported;
             if (record.title == BookmarkStore::PlaceholderTitle)
                 ++failed;
             else if (!record.title.isEmpty())
@@ -262,12 +286,16 @@ int retrieveCollected(Session &session, const Collected &collected)
         }
     }
     out() << u"imported %1 bookmarks into %2 categories: %3 titled, %4 with icons, %5 failed"_s
-                 .arg(collected.bookmarks.size())
+                 .arg(imported)
                  .arg(collected.categories.size())
                  .arg(titled)
                  .arg(withIcons)
                  .arg(failed)
           << "\n";
+    if (imported < collected.bookmarks.size())
+        return fail(u"%1 of %2 bookmarks were not written: %3"_s.arg(collected.bookmarks.size() - imported)
+                        .arg(collected.bookmarks.size())
+                        .arg(unwrittenReason.isEmpty() ? u"they are not in the database"_s : unwrittenReason));
     return Success;
 }
 

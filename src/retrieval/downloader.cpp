@@ -26,7 +26,8 @@ Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent
 int Downloader::Download(const QString &address, const QString &category, const QString &note)
 {
     const int row = Redimmer(category);
-    m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, note);
+    if (!m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, note))
+        return -1;
     fetch(row, address);
     return row;
 }

@@ -37,7 +37,8 @@ public:
     Downloader(BookmarkStore &store, HttpClient &client, QObject *parent = nullptr);
 
     // Writes the bookmark with the title "Retrieving title..." (and the note, when one is given)
-    // and starts fetching the address as given; returns the download's row (its request tag) at once.
+    // and starts fetching the address as given; returns the download's row (its request tag) at once,
+    // or -1 when the bookmark could not be written (the store's errorMessage() tells why).
     int Download(const QString &address, const QString &category, const QString &note = {});
     // Fetches the page of a stored bookmark again, for a refresh or a check; returns its row.
     int Refetch(const QString &address, const QString &category, const QString &handle, FetchPurpose purpose);

@@ -46,7 +46,8 @@ Retrieval::~Retrieval()
 
 int Retrieval::Download(const QString &address, const QString &category, const QString &note)
 {
-    return start(m_downloader.Download(address, category, note));
+    const int tag = m_downloader.Download(address, category, note);
+    return tag < 0 ? tag : start(tag);
 }
 
 QList<int> Retrieval::Refresh(const QString &table, const QStringList &handles)

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -110,6 +111,16 @@ QMap<QString, QStringList> BookmarkListModel::handlesByTable(const QList<int> &r
     for (int row : rows)
         handles[table(row)].append(handle(row));
     return handles;
+}
+
+QList<int> BookmarkListModel::rowsOf(const QList<BookmarkKey> &keys) const
+{
+    const QSet<BookmarkKey> wanted(keys.cbegin(), keys.cend());
+    QList<int> rows;
+    for (int row = 0; row < m_rows.size() && rows.size() < wanted.size(); ++row)
+        if (wanted.contains(key(row)))
+            rows.append(row);
+    return rows;
 }
 
 bool BookmarkListModel::setFavourite(const QList<int> &rows, bool favourite)

@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <functional>
+#include <utility>
 
 // The rows of the bookmark list: the bookmarks of one category, or the hits of a search over every
 // category. Column 0 is the title; the others are optional columns of BookmarkColumns (in a search
@@ -49,6 +50,11 @@ public:
 
     QString handle(int row) const { return m_rows.value(row).bookmark.handle; }
     QString table(int row) const { return m_rows.value(row).table; }
+    // What ties a row to its record, whatever the listing and its order: the table and the handle.
+    using BookmarkKey = std::pair<QString, QString>;
+    BookmarkKey key(int row) const { return { table(row), handle(row) }; }
+    // The rows now showing the given bookmarks, in list order; bookmarks not listed are left out.
+    QList<int> rowsOf(const QList<BookmarkKey> &keys) const;
     bool isFavourite(int row) const { return m_rows.value(row).bookmark.life.favourite; }
     // The handles of rows, by table: the hits of a search come from several categories.
     QMap<QString, QStringList> handlesByTable(const QList<int> &rows) const;

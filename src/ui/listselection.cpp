@@ -23,12 +23,31 @@ int first(const QAbstractItemView *list)
 
 void selectOnly(QAbstractItemView *list, int row)
 {
+    selectRows(list, { row });
+}
+
+void selectRows(QAbstractItemView *list, const QList<int> &rows, int current)
+{
     list->clearSelection();
-    const QModelIndex index = list->model()->index(row, 0);
-    if (!index.isValid())
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.isValid())
+            selection.select(index, index);
+    }
+    if (selection.isEmpty())
         return;
-    list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QModelIndex currentIndex = list->model()->index(current, 0);
+    const bool keepsCurrent = currentIndex.isValid() && rows.contains(current);
+    list->selectionModel()->setCurrentIndex(
+        keepsCurrent ? currentIndex : QModelIndex(selection.first().topLeft()), QItemSelectionModel::NoUpdate);
+    list->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int current(const QAbstractItemView *list)
+{
+    const int row = list->selectionModel()->currentIndex().row();
+    return row >= 0 && list->selectionModel()->isRowSelected(row) ? row : first(list);
 }
 
 } // namespace ListSelection

@@ -77,7 +77,7 @@ QKeySequence standardKey(QKeySequence::StandardKey key, QKeyCombination fallback
     return bindings.isEmpty() ? QKeySequence(fallback) : bindings.constFirst();
 }
 
-enum EditCommand { Undo, Cut, Copy, Paste, Clear, SelectAll };
+enum EditCommand { Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
 
 // A rounded rectangle with a border, filled top to bottom with a gentle gradient.
 class RoundRect : public QWidget {
@@ -188,6 +188,7 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_genericIcon(Additions::DrawMe(Resources::picture(Resources::BookmarkIcon), 16))
     , m_categories(db)
     , m_bookmarks(db, m_genericIcon)
+    , m_deletions(db, m_bookmarks, m_categories)
     , m_retrieval(m_bookmarks)
     , m_refresh([this] { DebriefList(); })
     , m_intake([this](const QString &address, const QString &table) { Download(address, table); })
@@ -222,7 +223,11 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     OpenRoutine();
 }
 
-Main::~Main() = default;
+// The windows that go with this one may change the focus as they close, after its members are gone.
+Main::~Main()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 // --- Building the window -----------------------------------------------------------------------
 
@@ -369,7 +374,10 @@ void Main::buildMenus()
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = bar->addMenu(u"&Edit"_s);
-    edit->addAction(u"&Undo"_s, QKeySequence::Undo, this, [this] { editCommand(Undo); });
+    m_undoItem = edit->addAction(u"&Undo"_s, QKeySequence::Undo, this, [this] { editCommand(Undo); });
+    m_redoItem = edit->addAction(u"&Redo"_s, QKeySequence::Redo, this, [this] { editCommand(Redo); });
+    connect(qApp, &QApplication::focusChanged, this, &Main::updateUndoItems);
+    updateUndoItems();
     edit->addSeparator();
     edit->addAction(u"Cu&t"_s, QKeySequence::Cut, this, [this] { editCommand(Cut); });
     edit->addAction(u"&Copy"_s, QKeySequence::Copy, this, [this] { editCommand(Copy); });
@@ -564,8 +572,35 @@ QString Main::GetCategory()
 
 void Main::dropCategory()
 {
-    m_categories.dropSelected();
+    if (!m_deletions.dropSelectedCategory())
+        Additions::Alert(m_deletions.errorMessage());
     DebriefCatz();
+    updateUndoItems();
+}
+
+void Main::undoDeletion(bool redo)
+{
+    const int categories = m_categories.count();
+    if (!(redo ? m_deletions.redo() : m_deletions.undo()))
+        Additions::Alert(m_deletions.errorMessage());
+    if (m_categories.count() != categories)
+        DebriefCatz();
+    DebriefList();
+    updateUndoItems();
+}
+
+// A text field undoes its own typing (it takes the keys first); elsewhere the items name the
+// deletion they would undo or do again.
+void Main::updateUndoItems()
+{
+    if (!m_undoItem)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool text = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus);
+    m_undoItem->setText(text ? u"&Undo"_s : m_deletions.undoText());
+    m_redoItem->setText(text ? u"&Redo"_s : m_deletions.redoText());
+    m_undoItem->setEnabled(text || m_deletions.canUndo());
+    m_redoItem->setEnabled(text || m_deletions.canRedo());
 }
 
 void Main::categoriesChanged()
@@ -671,6 +706,9 @@ void Main::editCommand(int command)
         case Undo:
             field->undo();
             break;
+        case Redo:
+            field->redo();
+            break;
         case Cut:
             field->cut();
             break;
@@ -692,6 +730,9 @@ void Main::editCommand(int command)
         case Undo:
             text->undo();
             break;
+        case Redo:
+            text->redo();
+            break;
         case Cut:
             text->cut();
             break;
@@ -708,6 +749,8 @@ void Main::editCommand(int command)
             text->selectAll();
             break;
         }
+    } else if (command == Undo || command == Redo) {
+        undoDeletion(command == Redo);
     } else if (auto *view = qobject_cast<QAbstractItemView *>(focus); view && command == SelectAll) {
         view->selectAll();
     }
@@ -764,7 +807,10 @@ void Main::storeFrame()
 
 int Main::Download(const QString &address, const QString &category, const QString &note)
 {
-    return m_retrieval.Download(address, category, note);
+    const int tag = m_retrieval.Download(address, category, note);
+    if (tag < 0)
+        Additions::Alert(u"The bookmark %1 could not be written: %2"_s.arg(address, m_bookmarks.errorMessage()));
+    return tag;
 }
 
 void Main::SetDropEntry()

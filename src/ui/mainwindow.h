@@ -7,6 +7,7 @@
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
+#include "store/deletionhistory.h"
 #include "store/maskedpicture.h"
 #include "ui/dropintake.h"
 #include "ui/settingswindow.h"
@@ -133,6 +134,10 @@ public:
     Details *details() const;
     Processing *processing() const;
     BookmarkStore &bookmarks() { return m_bookmarks; }
+    DeletionHistory &deletions() { return m_deletions; }
+    // Edit ▸ Undo and Redo: a text field's own while one has the focus, else the deletions'.
+    QAction *undoItem() const { return m_undoItem; }
+    QAction *redoItem() const { return m_redoItem; }
     QTreeWidget *categoryList() const { return m_categoryList; }
     QTreeView *bookmarkList() const { return m_bookmarkList; }
     BookmarkListModel &listModel() { return m_listModel; }
@@ -188,6 +193,8 @@ private:
     void rebuildBookmarkList();
     void setMainActive(bool active);
     void editCommand(int command);
+    void undoDeletion(bool redo);
+    void updateUndoItems();
     void categoriesChanged();
     void categoryClicked(QTreeWidgetItem *item);
     QMap<QString, QStringList> selectedByTable() const;
@@ -205,6 +212,7 @@ private:
     MaskedPicture m_genericIcon;
     CategoryList m_categories;
     BookmarkStore m_bookmarks;
+    DeletionHistory m_deletions;
     Retrieval m_retrieval;
     bool m_savesSettings = true;
     std::unique_ptr<BookmarkSearch> m_search;
@@ -230,6 +238,8 @@ private:
     SearchField *m_searchField = nullptr;
     QAction *m_searchItem = nullptr;
     QAction *m_settingsItem = nullptr;
+    QAction *m_undoItem = nullptr;
+    QAction *m_redoItem = nullptr;
     QAction *m_fontColorsItem = nullptr;
 
     QList<MaskedPicture> m_tabbers; // per tab its picture with mask, as composed (the light look)

@@ -26,16 +26,30 @@ void Main::DebriefList()
     QMetaObject::invokeMethod(this, &Main::rebuildBookmarkList, Qt::QueuedConnection);
 }
 
+// The selection follows its bookmarks through the rebuild, wherever sorting or a search puts them
+// now; a bookmark that is gone is no longer selected. Only a change to another category, which
+// lists none of them, keeps the selected row's place instead.
 void Main::rebuildBookmarkList()
 {
     m_rebuildPending = false;
-    const int remembered = ListSelection::first(m_bookmarkList);
+    const QList<int> selectedRows = ListSelection::rows(m_bookmarkList);
+    QList<BookmarkListModel::BookmarkKey> selected;
+    for (int row : selectedRows)
+        selected.append(m_listModel.key(row));
+    const BookmarkListModel::BookmarkKey current = m_listModel.key(ListSelection::current(m_bookmarkList));
+    const bool otherCategory
+        = !isSearching() && !m_listModel.isSearch() && m_categories.listedTable() != m_listedTable;
+
     m_listedTable = m_categories.listedTable();
     if (isSearching())
         m_listModel.showHits(m_search->find(m_searchText));
     else // without categories the list is emptied, so no rows of a dropped table stay on show
         m_listModel.showCategory(m_categories.count() == 0 ? QString() : m_listedTable);
-    ListSelection::selectOnly(m_bookmarkList, remembered);
+
+    if (otherCategory)
+        ListSelection::selectOnly(m_bookmarkList, selectedRows.value(0, -1));
+    else
+        ListSelection::selectRows(m_bookmarkList, m_listModel.rowsOf(selected), m_listModel.rowsOf({ current }).value(0, -1));
 }
 
 // Reading the search index takes longer than a key may wait for its results: it is read when the
@@ -109,10 +123,10 @@ void Main::DeleteMark()
 {
     if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
         return;
-    const QMap<QString, QStringList> handles = selectedByTable();
-    for (auto table = handles.cbegin(); table != handles.cend(); ++table)
-        m_bookmarks.DeleteMark(table.key(), table.value());
+    if (m_deletions.deleteBookmarks(selectedByTable()) == 0 && !m_deletions.errorMessage().isEmpty())
+        Additions::Alert(m_deletions.errorMessage());
     DebriefList();
+    updateUndoItems();
 }
 
 void Main::toggleFavourite()

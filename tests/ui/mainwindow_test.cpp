@@ -210,6 +210,90 @@ TEST_F(MainWindowTest, RebuildKeepsTheSelectedRowIndex)
     EXPECT_TRUE(window.selectedHandles().isEmpty());
 }
 
+// Rows move when a bookmark arrives in a sorted list or a search: the selection goes with its
+// bookmarks, so what is deleted next is what the user chose.
+TEST_F(MainWindowTest, TheSelectionFollowsItsBookmarksThroughRebuilds)
+{
+    addCategory(u"Letters"_s, { u"Delta"_s, u"Bravo"_s, u"Charlie"_s, u"Echo"_s });
+    Main &window = open();
+    QTreeView *list = window.bookmarkList();
+    list->sortByColumn(0, Qt::AscendingOrder);
+    settle();
+    ASSERT_EQ(column(list), (QStringList { u"Bravo"_s, u"Charlie"_s, u"Delta"_s, u"Echo"_s }));
+    select(list, { 1 });
+    BookmarkStore store(db(), {});
+    const auto arrive = [&](const QString &title) {
+        ASSERT_TRUE(store.insertPlaceholder(u"Letters"_s, title, u"http://"_s + title + u".example/"_s));
+        ASSERT_TRUE(store.updatePage(u"Letters"_s, title, { title, {}, {}, {} }));
+        window.DebriefList();
+        settle();
+    };
+    arrive(u"Alpha"_s);
+    EXPECT_EQ(window.selectedHandles(), QStringList { u"Charlie"_s });
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(column(list), (QStringList { u"Alpha"_s, u"Bravo"_s, u"Delta"_s, u"Echo"_s }));
+
+    // Several rows stay selected; a selected bookmark deleted elsewhere simply drops out.
+    select(list, { 1, 3 });
+    arrive(u"Aaron"_s);
+    EXPECT_EQ(window.selectedHandles(), (QStringList { u"Bravo"_s, u"Echo"_s }));
+    ASSERT_EQ(store.DeleteMark(u"Letters"_s, { u"Echo"_s }), 1);
+    window.DebriefList();
+    settle();
+    EXPECT_EQ(window.selectedHandles(), QStringList { u"Bravo"_s });
+
+    // The hits of a search, refreshed as a fetch ends.
+    window.searchField()->setText(u"example"_s);
+    settle();
+    list->clearSelection();
+    select(list, { static_cast<int>(column(list).indexOf(u"Delta"_s)) });
+    arrive(u"Abel"_s);
+    EXPECT_EQ(window.selectedHandles(), QStringList { u"Delta"_s });
+}
+
+// Deleting stays one click, and Edit ▸ Undo brings the deletions back in order.
+TEST_F(MainWindowTest, UndoBringsBackDeletedBookmarksAndCategories)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s });
+    addCategory(u"Beta"_s, { u"b1"_s });
+    Main &window = open();
+    QTreeView *list = window.bookmarkList();
+    QAction *undo = window.undoItem();
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+
+    list->setFocus();
+    select(list, { 0, 2 });
+    QTest::keyClick(list, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(column(list), QStringList { u"a2"_s });
+    EXPECT_EQ(undo->text(), u"Undo Delete 2 Bookmarks"_s);
+    EXPECT_TRUE(undo->isEnabled());
+
+    clickCell(window.categoryList(), 1);
+    QTest::mouseClick(window.removeCategoryButton(), Qt::LeftButton, {}, QPoint(8, 8));
+    settle();
+    EXPECT_EQ(column(window.categoryList(), 1), QStringList { u"Alpha"_s });
+    list->setFocus();
+    EXPECT_EQ(undo->text(), u"Undo Delete Category Beta"_s);
+
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(column(window.categoryList(), 1), (QStringList { u"Alpha"_s, u"Beta"_s }));
+    EXPECT_EQ(BookmarkStore(db(), {}).list(u"Beta"_s).size(), 1);
+    undo->trigger();
+    settle();
+    EXPECT_EQ(addresses(u"Alpha"_s), (QStringList { u"http://a1.example/page"_s, u"http://a2.example/page"_s,
+                                         u"http://a3.example/page"_s }));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(window.redoItem()->text(), u"Redo Delete 2 Bookmarks"_s);
+    window.redoItem()->trigger();
+    settle();
+    EXPECT_EQ(addresses(u"Alpha"_s), QStringList { u"http://a2.example/page"_s });
+}
+
 TEST_F(MainWindowTest, DeleteKeyDeletesOnlyFromTheFocusedBookmarkList)
 {
     addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s, u"a3"_s, u"a4"_s, u"a5"_s });
@@ -422,7 +506,6 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
     } expected[] = {
         { u"New Bookmark"_s, QKeySequence(Qt::CTRL | Qt::Key_N) },
         { u"Quit"_s, QKeySequence(Qt::CTRL | Qt::Key_Q) },
-        { u"&Undo"_s, QKeySequence(Qt::CTRL | Qt::Key_Z) },
         { u"Cu&t"_s, QKeySequence(Qt::CTRL | Qt::Key_X) },
         { u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C) },
         { u"&Paste"_s, QKeySequence(Qt::CTRL | Qt::Key_V) },

@@ -101,7 +101,7 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
             emit downloadFailed(row, deadReason);
         return;
     }
-    const QString base = BasePath(response.url);
+    const QString base = PageBasePath(response.url);
     GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
     if (!writePage(row, base, deadReason)) {
         emit downloadFailed(row, RowGone);

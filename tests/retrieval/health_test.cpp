@@ -172,3 +172,28 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     EXPECT_EQ(stored(handle).title, u"First"_s);
     EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
 }
+
+TEST_F(HealthTest, TheIconComesFromThePagesSiteWhateverItsAddressHolds)
+{
+    m_server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::html(page("Found")); });
+    m_server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
+    const QString localhost = u"http://localhost:%1/"_s.arg(m_server.port());
+    const struct {
+        QString address;
+        QString site;
+    } cases[] = {
+        { localhost, localhost }, // a one-word host
+        { localhost + u"intranet/page"_s, localhost },
+        { m_server.url(u"/p?q=a b"_s), m_server.url(u"/"_s) }, // a space, as an import may bring it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const int iconRequests = m_server.requestCount("/favicon.ico");
+        const QString handle = add(c.address);
+        const BookmarkDetails bookmark = stored(handle);
+        EXPECT_EQ(bookmark.title, u"Found"_s);
+        EXPECT_EQ(bookmark.domain, c.site);
+        EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests + 1);
+        EXPECT_EQ(bookmark.customIcon, true);
+    }
+}

@@ -52,7 +52,7 @@ int Downloader::addRow(const DroppedRow &row)
 
 void Downloader::fetch(int row, const QString &address)
 {
-    // A check wants the status alone: the transfer ends with the first byte of the page.
+    // A check wants the status alone: the transfer ends with the final head.
     HttpRequest *request = m_dropped.at(row).purpose == FetchPurpose::Check ? m_client.createRequest(row, 0, this)
                                                                             : m_client.createPageRequest(row, this);
     connect(request, &HttpRequest::pageReceived, this,

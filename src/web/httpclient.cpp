@@ -35,6 +35,11 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isHeadEnd(const char *line, size_t size)
+{
+    return size <= 2 && (line[0] == '\r' || line[0] == '\n');
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(QByteArrayView name) const
@@ -127,6 +132,8 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    // A proxy's answer to opening a tunnel is no head of the page's.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // An icon is the last a bookmark asks of its site. Unless another request wants the site too,
     // its connection closes with it rather than idling in libcurl's cache until a new connection
     // needs the room: libcurl keeps the entry of a host whose connection it closed to make room,
@@ -153,11 +160,20 @@ size_t HttpRequest::onBody(char *data, size_t, size_t size, void *self)
     return request->m_truncated ? 0 : size;
 }
 
-size_t HttpRequest::onHeader(char *, size_t, size_t size, void *self)
+size_t HttpRequest::onHeader(char *data, size_t, size_t size, void *self)
 {
     auto *request = static_cast<HttpRequest *>(self);
     request->m_headBytes += qint64(size);
-    return request->m_headBytes > HttpClient::maxHeadBytes ? 0 : size;
+    if (request->m_headBytes > HttpClient::maxHeadBytes)
+        return 0;
+    // A request that wants no body ends with its final head, so a body slow to come cannot time it
+    // out; interim (1xx) heads go by.
+    if (request->m_bodyLimit == 0 && isHeadEnd(data, size)) {
+        long status = 0;
+        curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
+        request->m_truncated = status >= 200;
+    }
+    return request->m_truncated ? 0 : size;
 }
 
 void HttpRequest::finish(CURLcode result)

@@ -126,7 +126,8 @@ public:
 
     const Options &options() const { return m_options; }
 
-    // A new request, owned by parent (by the client when parent is null).
+    // A new request, owned by parent (by the client when parent is null). With a body bound of 0 the
+    // transfer ends as soon as the final head is in: the page's status alone is wanted.
     HttpRequest *createRequest(int tag, qint64 bodyLimit, QObject *parent = nullptr);
     HttpRequest *createPageRequest(int tag, QObject *parent = nullptr);
     HttpRequest *createIconRequest(int tag, QObject *parent = nullptr);

@@ -44,6 +44,18 @@ protected:
 
     BookmarkDetails stored(const QString &handle) { return m_store.details(m_table, handle); }
 
+    // Checks a stored bookmark and waits for the check to end; returns why its page could not be
+    // fetched, empty when it could.
+    QString check(const QString &handle)
+    {
+        QString failure;
+        const auto connection = QObject::connect(
+            &m_retrieval, &Retrieval::pageFailed, [&](int, const QString &reason) { failure = reason; });
+        EXPECT_TRUE(settle({ m_retrieval.Check(m_table, handle, stored(handle).address) }));
+        QObject::disconnect(connection);
+        return failure;
+    }
+
     QString refused()
     {
         QTcpServer probe;
@@ -171,6 +183,31 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     EXPECT_EQ(stored(handle).life.deadReason, u"Gone (410)"_s);
     EXPECT_EQ(stored(handle).title, u"First"_s);
     EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
+}
+
+TEST_F(HealthTest, ACheckEndsWhenTheFinalHeadIsIn)
+{
+    m_server.route("/page", LoopbackServer::html(page("First")));
+    m_server.redirect("/moved", 301, "page");
+    const QString handle = add(m_server.url(u"/moved"_s));
+    // The bodies never come: a check that waited for them would time out.
+    m_server.route(
+        "/moved", { .status = 301, .headers = { { "Location", "page" } }, .body = "Moved", .bodyHeld = true });
+    const struct {
+        const char *name;
+        LoopbackServer::Reply reply;
+        QString deadReason;
+    } cases[] = {
+        { "a page", { .body = page("Held back"), .bodyHeld = true }, {} },
+        { "a missing page", { .status = 404, .body = page("Not Found"), .bodyHeld = true }, u"Not found (404)"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.route("/page", c.reply);
+        EXPECT_EQ(check(handle), QString());
+        EXPECT_EQ(stored(handle).life.deadReason, c.deadReason);
+        EXPECT_EQ(stored(handle).title, u"First"_s);
+    }
 }
 
 TEST_F(HealthTest, TheIconComesFromThePagesSiteWhateverItsAddressHolds)

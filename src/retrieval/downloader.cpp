@@ -116,7 +116,8 @@ void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
 {
     request->deleteLater();
     const int row = request->tag();
-    recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
+    if (LinkHealth::speaksOfTheSite(request->failure()))
+        recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
     emit downloadFailed(row, reason);
 }
 

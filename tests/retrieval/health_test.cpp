@@ -5,6 +5,8 @@
 #include "support/loopbackserver.h"
 #include "support/tempcategory.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,6 +72,30 @@ protected:
     Retrieval m_retrieval { m_store, { .timeoutMs = 1000, .maxParallel = 4 } };
     LoopbackServer m_server;
     QSet<int> m_ended;
+};
+
+// An environment variable set for a scope; libcurl reads the proxy variables for each transfer.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
 };
 
 } // namespace
@@ -183,6 +209,48 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     EXPECT_EQ(stored(handle).life.deadReason, u"Gone (410)"_s);
     EXPECT_EQ(stored(handle).title, u"First"_s);
     EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
+}
+
+TEST_F(HealthTest, AFailureThatIsNotTheSitesLeavesTheHealthAsItWas)
+{
+    m_server.route("/alive", LoopbackServer::html(page("Alive")));
+    m_server.route("/missing", { .status = 404 });
+    const QStringList handles = { add(m_server.url(u"/alive"_s)), add(m_server.url(u"/missing"_s)) };
+    const QByteArray closedPort = refused().toLatin1();
+    const LoopbackServer::Headers hugeHead = { { "X-Filler", QByteArray(70 << 10, 'a') } };
+    const struct {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+        LoopbackServer::Reply reply;
+        QString failure;
+    } cases[] = {
+        { "a proxy that is not there", "http_proxy", closedPort, LoopbackServer::html(page("Unseen")),
+            u"The proxy failed, not the site"_s },
+        { "a head past our bound", nullptr, {}, { .headers = hugeHead }, u"The answer's head is larger"_s },
+        { "a redirect without a target", nullptr, {}, { .status = 302 }, u"A redirect without a target"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ScopedVariable> variable
+            = c.variable ? std::make_optional<ScopedVariable>(c.variable, c.value) : std::nullopt;
+        for (const QString &handle : handles) {
+            const BookmarkDetails before = stored(handle);
+            m_server.route(QUrl(before.address).path().toLatin1(), c.reply);
+            EXPECT_TRUE(check(handle).startsWith(c.failure));
+            EXPECT_EQ(stored(handle).life.deadReason, before.life.deadReason);
+            EXPECT_EQ(stored(handle).life.checked, before.life.checked);
+        }
+    }
+
+    // A host that no_proxy exempts is fetched directly, and its own refusal marks it dead.
+    const ScopedVariable proxy("http_proxy", closedPort);
+    const ScopedVariable exempt("no_proxy", "localhost, 127.0.0.1");
+    m_server.route("/alive", LoopbackServer::html(page("Alive")));
+    EXPECT_EQ(check(handles.at(0)), QString());
+    EXPECT_FALSE(stored(handles.at(0)).life.dead());
+    const QString gone = add(QString::fromLatin1(closedPort));
+    EXPECT_EQ(stored(gone).life.deadReason, u"Connection refused"_s);
 }
 
 TEST_F(HealthTest, ACheckEndsWhenTheFinalHeadIsIn)

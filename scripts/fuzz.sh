@@ -38,6 +38,9 @@ done
 # And a head whose first "</head" is not its end, for the reading of the head alone.
 printf '<head><!-- </head> --><script>s = "</head>"</script><title>t</title></head><p>\xe9' \
   >"$work/page/corpus/head-close-inside.html"
+# A page that names UTF-8 and breaks it after its head, read as UTF-8 all the same.
+printf 'Content-Type: text/html; charset=utf-8\n<head><title>M\xc3\xa4scot</title></head><p>\xe9' \
+  >"$work/page/corpus/utf-8-broken-after-head.html"
 
 # Larger seeds are cut to this length: a few large documents would otherwise take most of the time.
 # Icons keep their whole length, as their largest pictures need it.

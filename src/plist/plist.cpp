@@ -126,6 +126,7 @@ void plist::Load(const QString &file, const QString &fallback)
     isBinary = false;
     org.clear();
     foundDict = nullptr;
+    m_loadFailure.clear();
     const QString source = QFileInfo::exists(file) ? file : fallback;
     if (!QFileInfo::exists(source)) {
         error = true;
@@ -134,12 +135,18 @@ void plist::Load(const QString &file, const QString &fallback)
         root->Load(nullptr, u"root"_s, false, nullptr, this, false);
         return;
     }
+    if (!read(source)) {
+        error = true;
+        m_loadFailure = errorMessage;
+    }
+}
 
+bool plist::read(const QString &source)
+{
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly)) {
-        error = true;
         errorMessage = u"Not a plist file"_s;
-        return;
+        return false;
     }
     QBuffer converted;
     QIODevice *device = &input;
@@ -166,16 +173,16 @@ void plist::Load(const QString &file, const QString &fallback)
         headers.append(line);
     }
     if (!opensRoot(line)) {
-        error = true;
         errorMessage = u"Not a plist file"_s;
-        return;
+        return false;
     }
     root->Load(&reader, u"root"_s, false, nullptr, this, true);
     if (!reader.refusal().isEmpty()) {
-        error = true;
         errorMessage = reader.refusal();
         root = std::make_unique<plistDict>();
+        return false;
     }
+    return true;
 }
 
 QByteArray plist::documentText() const
@@ -209,6 +216,18 @@ bool plist::saveBinary(const QByteArray &xml)
 // Both files are replaced whole, so a failed save leaves the old ones as they were.
 void plist::Save(bool cleanup)
 {
+    if (!m_loadFailure.isEmpty()) {
+        error = true;
+        errorMessage = m_loadFailure;
+    } else {
+        write();
+    }
+    if (cleanup)
+        Cleanup();
+}
+
+void plist::write()
+{
     error = false;
     errorMessage.clear();
     const QByteArray xml = documentText();
@@ -218,8 +237,6 @@ void plist::Save(bool cleanup)
     } else if (isBinary) {
         saveBinary(xml);
     }
-    if (cleanup)
-        Cleanup();
 }
 
 void plist::Cleanup()

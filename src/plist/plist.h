@@ -20,6 +20,8 @@ public:
     plist &operator=(const plist &) = delete;
 
     void Load(const QString &file, const QString &fallback);
+    // Refused, with the load's error, when the file exists but could not be read: saving would
+    // replace it with what little was read.
     void Save(bool cleanup = false);
     void Cleanup();
 
@@ -58,5 +60,9 @@ public:
 
 private:
     QByteArray documentText() const;
+    bool read(const QString &source);
+    void write();
     bool saveBinary(const QByteArray &xml);
+
+    QString m_loadFailure; // why an existing file could not be read; empty when it was
 };

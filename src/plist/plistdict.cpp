@@ -518,10 +518,11 @@ QString plistDict::CodeToBrackets(const QString &text)
     return out;
 }
 
+// Hand-edited files indent with spaces, so a space counts as indentation as a tab does.
 QString plistDict::StripAll(const QString &text)
 {
     qsizetype start = 0;
-    while (start < text.size() && text.at(start).unicode() >= 1 && text.at(start).unicode() <= 31)
+    while (start < text.size() && text.at(start).unicode() >= 1 && text.at(start).unicode() <= 32)
         ++start;
     return text.mid(start);
 }
@@ -902,7 +903,8 @@ void plistDict::Load(
                 }
                 if (stream->atEnd())
                     break;
-                field = StripAll(stream->readLine());
+                // A text's further lines are its own characters; only a data value's are indented.
+                field = data ? StripAll(stream->readLine()) : stream->readLine();
                 first = false;
             }
             replaceRead(key, type, CodeToBrackets(value));

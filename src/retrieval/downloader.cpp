@@ -53,7 +53,7 @@ int Downloader::addRow(const DroppedRow &row)
 
 void Downloader::fetch(int row, const QString &address)
 {
-    // A check wants the status alone: the transfer ends with the first byte of the page.
+    // A check wants the status alone: the transfer ends with the final head.
     HttpRequest *request = m_dropped.at(row).purpose == FetchPurpose::Check ? m_client.createRequest(row, 0, this)
                                                                             : m_client.createPageRequest(row, this);
     connect(request, &HttpRequest::pageReceived, this,
@@ -102,7 +102,7 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
             emit downloadFailed(row, deadReason);
         return;
     }
-    const QString base = BasePath(response.url);
+    const QString base = PageBasePath(response.url);
     GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
     if (!writePage(row, base, deadReason)) {
         emit downloadFailed(row, RowGone);
@@ -117,7 +117,8 @@ void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
 {
     request->deleteLater();
     const int row = request->tag();
-    recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
+    if (LinkHealth::speaksOfTheSite(request->failure()))
+        recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
     emit downloadFailed(row, reason);
 }
 

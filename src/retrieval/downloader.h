@@ -28,7 +28,8 @@ struct DroppedRow {
 // comes, its title, keywords, description and base address are written into the bookmark's row.
 // Stored bookmarks are fetched again the same way (Refetch). A title edited by hand is never
 // replaced. Every fetch that ends, with an answer or without, records the link's health in the
-// bookmark's row; a refresh that finds the page dead writes nothing else, so what the bookmark
+// bookmark's row, unless the failure was no fault of the site (the proxy's, this machine's, or one
+// of our bounds'); a refresh that finds the page dead writes nothing else, so what the bookmark
 // held stays. Rows of the download table are only ever added; row 0 is never used.
 class Downloader : public QObject {
     Q_OBJECT

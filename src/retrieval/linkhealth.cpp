@@ -14,6 +14,12 @@ QString LinkHealth::deadReason(const HttpResponse &response)
     }
 }
 
+bool LinkHealth::speaksOfTheSite(HttpRequest::Failure failure)
+{
+    return failure != HttpRequest::Failure::Proxy && failure != HttpRequest::Failure::Local
+        && failure != HttpRequest::Failure::Bound;
+}
+
 QString LinkHealth::deadReason(HttpRequest::Failure failure, const QString &detail)
 {
     switch (failure) {
@@ -27,7 +33,12 @@ QString LinkHealth::deadReason(HttpRequest::Failure failure, const QString &deta
         return u"Timed out"_s;
     case HttpRequest::Failure::Tls:
         return u"Certificate or TLS failure"_s;
+    case HttpRequest::Failure::Redirects:
+        return u"Too many redirects"_s;
     case HttpRequest::Failure::None:
+    case HttpRequest::Failure::Proxy:
+    case HttpRequest::Failure::Local:
+    case HttpRequest::Failure::Bound:
     case HttpRequest::Failure::Other:
         break;
     }

@@ -11,8 +11,11 @@ namespace LinkHealth {
 
 // Empty when the answer keeps the link alive.
 QString deadReason(const HttpResponse &response);
-// Why a request that got no answer leaves the link dead; detail is the request's own message,
-// used when the failure has no shorter name.
+// Whether a request that got no answer says anything of the link. A failure of the proxy, of this
+// machine or of one of our own bounds does not: what was known of the link stays.
+bool speaksOfTheSite(HttpRequest::Failure failure);
+// Why a request that got no answer from the site leaves the link dead; detail is the request's own
+// message, used when the failure has no shorter name.
 QString deadReason(HttpRequest::Failure failure, const QString &detail);
 
 } // namespace LinkHealth

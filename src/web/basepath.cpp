@@ -40,3 +40,11 @@ bool isBadAddress(const QString &basePath)
 {
     return basePath.compare(BadAddress, Qt::CaseInsensitive) == 0;
 }
+
+QString PageBasePath(const QString &address)
+{
+    const QUrl page = webUrl(address);
+    if (page.isEmpty())
+        return BadAddress;
+    return page.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + u'/';
+}

@@ -13,3 +13,8 @@ QString BasePath(const QString &address);
 
 // True when BasePath rejected the address (compared as users compare text: ignoring case).
 bool isBadAddress(const QString &basePath);
+
+// The base address of the web page an address stands for, by the rule that fetches it (webUrl):
+// its scheme, host and port, and "/"; BadAddress when it stands for none. A fetched page's icon
+// comes from there, whatever BasePath makes of the address as typed (a space, a one-word host).
+QString PageBasePath(const QString &address);

@@ -2,7 +2,10 @@
 
 #include "web/address.h"
 
+#include <QHostAddress>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,6 +36,59 @@ QByteArray siteOf(const QUrl &url)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QByteArray firstSet(std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (QByteArray value = qgetenv(name); !value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+// Whether an entry of no_proxy names a host: the host itself, a domain above it, a subnet holding
+// its address, or "*".
+bool exempts(const QString &entry, const QString &host)
+{
+    const QHostAddress address(host);
+    if (entry == u"*"_s)
+        return true;
+    if (!address.isNull())
+        return QHostAddress(entry) == address
+            || (entry.contains(u'/') && address.isInSubnet(QHostAddress::parseSubnet(entry)));
+    const QString domain = entry.startsWith(u'.') ? entry.sliced(1) : entry;
+    return !domain.isEmpty() && (host == domain || host.endsWith(u'.' + domain));
+}
+
+// Whether libcurl sends an address through a proxy of the environment, as it reads the variables:
+// http_proxy (in lower case only) or https_proxy, then all_proxy, unless no_proxy exempts the host.
+bool environmentProxyApplies(const QUrl &url)
+{
+    const bool https = url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    const QByteArray proxy = https ? firstSet({ "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+                                   : firstSet({ "http_proxy", "all_proxy", "ALL_PROXY" });
+    if (proxy.isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    const QList<QByteArray> exemptions = firstSet({ "no_proxy", "NO_PROXY" }).split(',');
+    return std::none_of(exemptions.cbegin(), exemptions.cend(),
+        [&](const QByteArray &entry) { return exempts(QString::fromLatin1(entry.trimmed()).toLower(), host); });
+}
+
+// A connection that failed for want of something on this machine, not for anything the site did.
+bool isLocalShortage(long osError)
+{
+    for (const int shortage : { EMFILE, ENFILE, ENOBUFS, ENOMEM, EADDRNOTAVAIL, ENETDOWN, ENETUNREACH }) {
+        if (osError == shortage)
+            return true;
+    }
+    return false;
+}
+
+bool isHeadEnd(const char *line, size_t size)
+{
+    return size <= 2 && (line[0] == '\r' || line[0] == '\n');
 }
 
 } // namespace
@@ -91,8 +147,10 @@ HttpRequest::Redirect HttpRequest::followRedirect(const HttpResponse &response)
 {
     if (!isRedirect(response.status))
         return Redirect::None;
-    if (response.location.isEmpty() || m_redirects >= m_maxRedirects)
+    if (response.location.isEmpty() || m_redirects >= m_maxRedirects) {
+        m_failure = response.location.isEmpty() ? Failure::Bound : Failure::Redirects;
         return Redirect::Refused;
+    }
     ++m_redirects;
     get(response.location);
     return Redirect::Followed;
@@ -107,6 +165,7 @@ void HttpRequest::start()
         m_easy = curl_easy_init();
     m_body.clear();
     m_headBytes = 0;
+    m_headTooLarge = false;
     m_truncated = false;
     m_error[0] = '\0';
 
@@ -127,6 +186,8 @@ void HttpRequest::start()
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    // A proxy's answer to opening a tunnel is no head of the page's.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // An icon is the last a bookmark asks of its site. Unless another request wants the site too,
     // its connection closes with it rather than idling in libcurl's cache until a new connection
     // needs the room: libcurl keeps the entry of a host whose connection it closed to make room,
@@ -153,11 +214,22 @@ size_t HttpRequest::onBody(char *data, size_t, size_t size, void *self)
     return request->m_truncated ? 0 : size;
 }
 
-size_t HttpRequest::onHeader(char *, size_t, size_t size, void *self)
+size_t HttpRequest::onHeader(char *data, size_t, size_t size, void *self)
 {
     auto *request = static_cast<HttpRequest *>(self);
     request->m_headBytes += qint64(size);
-    return request->m_headBytes > HttpClient::maxHeadBytes ? 0 : size;
+    if (request->m_headBytes > HttpClient::maxHeadBytes) {
+        request->m_headTooLarge = true;
+        return 0;
+    }
+    // A request that wants no body ends with its final head, so a body slow to come cannot time it
+    // out; interim (1xx) heads go by.
+    if (request->m_bodyLimit == 0 && isHeadEnd(data, size)) {
+        long status = 0;
+        curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
+        request->m_truncated = status >= 200;
+    }
+    return request->m_truncated ? 0 : size;
 }
 
 void HttpRequest::finish(CURLcode result)
@@ -194,14 +266,25 @@ HttpResponse HttpRequest::response(bool truncated) const
     return response;
 }
 
-HttpRequest::Failure HttpRequest::failureOf(CURLcode result)
+HttpRequest::Failure HttpRequest::failureOf(CURLcode result) const
 {
+    if (proxyUnreached(result))
+        return Failure::Proxy;
     switch (result) {
-    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
+        return Failure::Proxy;
+    case CURLE_COULDNT_RESOLVE_HOST:
         return Failure::HostNotFound;
-    case CURLE_COULDNT_CONNECT:
-        return Failure::Refused;
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError);
+        return isLocalShortage(osError) ? Failure::Local : Failure::Refused;
+    }
+    case CURLE_OUT_OF_MEMORY:
+        return Failure::Local;
+    case CURLE_WRITE_ERROR:
+        return m_headTooLarge ? Failure::Bound : Failure::Other;
     case CURLE_OPERATION_TIMEDOUT:
         return Failure::TimedOut;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -223,18 +306,37 @@ HttpRequest::Failure HttpRequest::failureOf(CURLcode result)
     }
 }
 
+// With a proxy in use, a connection refused or never made is the proxy's, and so is its refusal
+// to open a tunnel to the site.
+bool HttpRequest::proxyUnreached(CURLcode result) const
+{
+    long tunnelStatus = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+    if (tunnelStatus != 0 && (tunnelStatus < 200 || tunnelStatus > 299))
+        return true;
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    const bool unconnected
+        = result == CURLE_COULDNT_CONNECT || (result == CURLE_OPERATION_TIMEDOUT && connectedAfter == 0);
+    return unconnected && environmentProxyApplies(QUrl::fromEncoded(m_url));
+}
+
 QString HttpRequest::failureText(CURLcode result) const
 {
     const QString detail = QString::fromUtf8(m_error[0] ? m_error : curl_easy_strerror(result));
-    switch (result) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-        return u"The site's certificate could not be verified (%1)"_s.arg(detail);
-    case CURLE_WRITE_ERROR:
+    switch (m_failure) {
+    case Failure::Proxy:
+        return u"The proxy failed, not the site (%1)"_s.arg(detail);
+    case Failure::Local:
+        return u"This computer could not connect, not the site (%1)"_s.arg(detail);
+    case Failure::Bound:
         return u"The answer's head is larger than %1 KiB"_s.arg(HttpClient::maxHeadBytes >> 10);
     default:
-        return detail;
+        break;
     }
+    if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE)
+        return u"The site's certificate could not be verified (%1)"_s.arg(detail);
+    return detail;
 }
 
 void HttpRequest::endTransfer()

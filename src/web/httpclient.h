@@ -41,8 +41,23 @@ public:
     qint64 bodyLimit() const { return m_bodyLimit; }
     int redirects() const { return m_redirects; }
 
-    // What kind of trouble ended the last get() in failed; None after an answer.
-    enum class Failure { None, BadAddress, HostNotFound, Refused, TimedOut, Tls, Other };
+    // What kind of trouble ended the last get() in failed (or a refused redirect); None after an
+    // answer. Proxy, Local and Bound are no fault of the site: the proxy of the environment could
+    // not be reached or would not pass the request on, this machine could not open a connection
+    // (out of sockets or memory, no network), or the answer went past one of our own bounds.
+    enum class Failure {
+        None,
+        BadAddress,
+        HostNotFound,
+        Refused,
+        TimedOut,
+        Tls,
+        Redirects,
+        Proxy,
+        Local,
+        Bound,
+        Other
+    };
     Failure failure() const { return m_failure; }
 
     // Starts (or queues) an asynchronous GET. An address without a scheme means http://; only
@@ -55,7 +70,8 @@ public:
         Refused, // a redirect without a "Location", or past the bound: ends like a failed request
     };
     // Follows a 301, 302, 303, 307 or 308 answer: its "Location", resolved against the address that
-    // gave it, is fetched next with the same tag.
+    // gave it, is fetched next with the same tag. A refusal sets failure(): Redirects past the bound,
+    // Bound without a "Location".
     Redirect followRedirect(const HttpResponse &response);
 
 signals:
@@ -74,7 +90,8 @@ private:
     void finish(CURLcode result);
     HttpResponse response(bool truncated) const;
     QString failureText(CURLcode result) const;
-    static Failure failureOf(CURLcode result);
+    Failure failureOf(CURLcode result) const;
+    bool proxyUnreached(CURLcode result) const;
     void endTransfer();
     void failLater(const QString &reason, Failure failure);
     void wantSite(const QByteArray &site);
@@ -92,6 +109,7 @@ private:
     bool m_running = false;
     QByteArray m_body;
     qint64 m_headBytes = 0;
+    bool m_headTooLarge = false;
     bool m_truncated = false;
     Failure m_failure = Failure::None;
     char m_error[CURL_ERROR_SIZE] = {};
@@ -126,7 +144,8 @@ public:
 
     const Options &options() const { return m_options; }
 
-    // A new request, owned by parent (by the client when parent is null).
+    // A new request, owned by parent (by the client when parent is null). With a body bound of 0 the
+    // transfer ends as soon as the final head is in: the page's status alone is wanted.
     HttpRequest *createRequest(int tag, qint64 bodyLimit, QObject *parent = nullptr);
     HttpRequest *createPageRequest(int tag, QObject *parent = nullptr);
     HttpRequest *createIconRequest(int tag, QObject *parent = nullptr);

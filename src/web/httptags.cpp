@@ -150,11 +150,19 @@ struct Head {
             name = tag.attribute(u"property");
         const QString content = tag.attribute(u"content").trimmed().toString();
         if (is(name, u"keywords"))
-            keywords = content;
+            keepFirst(keywords, content);
         else if (is(name, u"description"))
-            description = content;
+            keepFirst(description, content);
         else if (name.startsWith(u"og:", Qt::CaseInsensitive) || name.startsWith(u"twitter:", Qt::CaseInsensitive))
-            cards.insert(name.toString().toLower(), content);
+            keepFirst(cards[name.toString().toLower()], content);
+    }
+
+    // The first value that says something counts: a later empty tag (a template's leftover) wipes
+    // nothing out.
+    static void keepFirst(QString &field, const QString &content)
+    {
+        if (field.isEmpty())
+            field = content;
     }
 
     QString card(const QString &field) const

@@ -16,8 +16,8 @@ struct HTTPTags {
 
 // Scans the head of a page for its title and its meta keywords and description, writing what it
 // finds into element index of tags. The scan ends at "</head>", at an empty tag, or at a "<" without
-// a ">". Attributes are read as a browser reads them; the first title counts, and a later keywords
-// or description tag replaces an earlier one. A page without a title or description gives those
+// a ">". Attributes are read as a browser reads them; the first title counts, and so do the first
+// keywords and description that are not empty. A page without a title or description gives those
 // of its social cards (og: or twitter:). Entities are decoded in the title and description; the
 // keywords stay as written.
 void GetTags(const QString &source, qsizetype index, HTTPTags &tags);

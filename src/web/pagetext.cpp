@@ -39,13 +39,25 @@ QString windows1252(QByteArrayView bytes)
     return convert("windows-1252", bytes);
 }
 
-// UTF-8 unless the bytes break its rules. Only a cut-off body may end inside a sequence: the
-// stateful decoder keeps such a tail back instead of calling it an error.
+// Each sequence that breaks UTF-8's rules becomes U+FFFD, as browsers read it; *valid tells whether
+// there was none. Only a cut-off body may end inside a sequence: the stateful decoder keeps such a
+// tail back instead of calling it an error.
+QString utf8(QByteArrayView bytes, bool cutOff, bool *valid = nullptr)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, cutOff ? QStringDecoder::Flag::Default : QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (valid)
+        *valid = !decoder.hasError();
+    return text;
+}
+
+// The guess for a page that names no charset: UTF-8 unless the bytes break its rules.
 QString utf8OrWindows1252(QByteArrayView bytes, bool cutOff)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, cutOff ? QStringDecoder::Flag::Default : QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    return utf8.hasError() ? windows1252(bytes) : text;
+    bool valid = false;
+    QString text = utf8(bytes, cutOff, &valid);
+    return valid ? text : windows1252(bytes);
 }
 
 bool isLabel(const QByteArray &label, std::initializer_list<const char *> names)
@@ -66,11 +78,16 @@ QByteArray pageLabel(const QByteArray &body, const QByteArray &contentType)
     return label.trimmed().toLower();
 }
 
-// A page that calls itself UTF-16 but has no byte-order mark is in fact in an ASCII-compatible
-// encoding; like a page that names no charset, it is read as UTF-8.
-bool readsAsUtf8(const QByteArray &label)
+bool namesUtf8(const QByteArray &label)
 {
-    return label.isEmpty() || label.startsWith("utf-16") || isLabel(label, { "utf-8", "utf8", "unicode-1-1-utf-8" });
+    return isLabel(label, { "utf-8", "utf8", "unicode-1-1-utf-8" });
+}
+
+// A page that calls itself UTF-16 but has no byte-order mark is in fact in an ASCII-compatible
+// encoding; like a page that names no charset, it is guessed to be UTF-8.
+bool guessesUtf8(const QByteArray &label)
+{
+    return label.isEmpty() || label.startsWith("utf-16");
 }
 
 QString decodeAs(const QByteArray &label, QByteArrayView bytes, bool cutOff)
@@ -78,7 +95,9 @@ QString decodeAs(const QByteArray &label, QByteArrayView bytes, bool cutOff)
     // Browsers read Latin-1 and ASCII labels as windows-1252.
     if (isLabel(label, { "iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii", "ascii", "cp1252", "windows-1252" }))
         return windows1252(bytes);
-    if (readsAsUtf8(label))
+    if (namesUtf8(label))
+        return utf8(bytes, cutOff);
+    if (guessesUtf8(label))
         return utf8OrWindows1252(bytes, cutOff);
     const QString text = convert(label.constData(), bytes);
     return text.isNull() ? utf8OrWindows1252(bytes, cutOff) : text;
@@ -122,7 +141,7 @@ QByteArray metaCharset(const QByteArray &body)
 QString decodePage(const QByteArray &body, const QByteArray &contentType, bool cutOff)
 {
     if (body.startsWith("\xEF\xBB\xBF"))
-        return utf8OrWindows1252(QByteArrayView(body).sliced(3), cutOff);
+        return utf8(QByteArrayView(body).sliced(3), cutOff);
     if (body.startsWith("\xFE\xFF"))
         return convert("UTF-16BE", QByteArrayView(body).sliced(2));
     if (body.startsWith("\xFF\xFE"))
@@ -136,13 +155,16 @@ QString decodePageHead(const QByteArray &body, const QByteArray &contentType, bo
     if (cutOff || body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE"))
         return QString();
     QByteArrayView bytes(body);
-    if (body.startsWith("\xEF\xBB\xBF"))
+    const bool bom = body.startsWith("\xEF\xBB\xBF");
+    if (bom)
         bytes = bytes.sliced(3);
-    else if (!readsAsUtf8(pageLabel(body, contentType)))
+    const QByteArray label = bom ? QByteArray() : pageLabel(body, contentType);
+    const bool named = bom || namesUtf8(label);
+    if (!named && !guessesUtf8(label))
         return QString();
-    // Whether a page is read as UTF-8 at all depends on every byte of it.
+    // Whether a page that names no charset is read as UTF-8 at all depends on every byte of it.
     const qsizetype end = headEnd(bytes);
-    if (end < 0 || !bytes.isValidUtf8())
+    if (end < 0 || (!named && !bytes.isValidUtf8()))
         return QString();
-    return utf8OrWindows1252(bytes.first(end), false);
+    return utf8(bytes.first(end), false);
 }

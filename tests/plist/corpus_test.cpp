@@ -22,15 +22,10 @@ struct Excluded {
 };
 
 const Excluded excluded[] = {
-    // Indented with spaces: the reader recognises tab indentation only.
+    // Reals written "+infinity", kept as the file's text, which plistlib reads as a number.
     { u"ddplist-infinity.plist", u"" },
-    { u"ddplist-utf16le-bom.plist", u"" },
+    // CDATA sections, which the line reader does not take apart.
     { u"libplist-cdata.plist", u"" },
-    { u"libplist-empty-keys.plist", u"" },
-    { u"libplist-numeric-entities.plist", u"" },
-    { u"plaso-com.apple.iPod.plist", u"" },
-    { u"plaso-launchd.plist", u"" },
-    { u"safari-readinglist-sample.plist", u"" },
     // plistlib rejects a date in year 0.
     { u"plaso-com.apple.security.KCN.plist", u"" },
     // The root is not a dictionary written over several lines.
@@ -87,6 +82,25 @@ TEST(PlistCorpus, ReadsLikePlistlib)
         ++compared;
     }
     EXPECT_GE(compared, 15);
+    EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
+}
+
+TEST(PlistCorpus, SpaceIndentedFilesAreSavedAsTheyRead)
+{
+    MessageSink sink;
+    for (const char16_t *file :
+        { u"ddplist-utf16le-bom.plist", u"libplist-empty-keys.plist", u"libplist-numeric-entities.plist",
+            u"plaso-com.apple.iPod.plist", u"plaso-launchd.plist", u"safari-readinglist-sample.plist" }) {
+        SCOPED_TRACE(QString::fromUtf16(file).toStdString());
+        const QString original = corpusDir(u"plist"_s) + u'/' + QString::fromUtf16(file);
+        LoadedCopy copy(original);
+        ASSERT_FALSE(copy.doc->error) << qPrintable(copy.doc->errorMessage);
+        copy.doc->Save();
+        ASSERT_FALSE(copy.doc->error) << qPrintable(copy.doc->errorMessage);
+        const auto saved = plistlibTree(copy.path);
+        ASSERT_TRUE(saved.has_value()) << "plistlib rejects the saved file";
+        expectSameTree(*saved, *plistlibTree(original));
+    }
     EXPECT_TRUE(sink.messages().isEmpty()) << qPrintable(sink.messages().join(u'\n'));
 }
 

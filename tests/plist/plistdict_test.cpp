@@ -222,7 +222,7 @@ TEST(PlistDict, EscapingAndStripping)
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(plistDict::CodeToBrackets(c.in), c.out);
     }
-    EXPECT_EQ(plistDict::StripAll(u"\t\r\n\x01 x\t"_s), u" x\t"_s);
+    EXPECT_EQ(plistDict::StripAll(u"\t\r\n\x01 x\t"_s), u"x\t"_s);
     EXPECT_EQ(plistDict::StripAll(QString()), QString());
     EXPECT_EQ(plistDict::MakeTwo(7), u"07"_s);
     EXPECT_EQ(plistDict::MakeTwo(12), u"12"_s);

@@ -61,7 +61,7 @@ TEST(PlistReader, Cases)
         { "key and value on one line", "\t<key>Location</key><string>/Users/me/Bookmarks.rsd</string>\n</dict>\n",
             u"Location=string:/Users/me/Bookmarks.rsd"_s },
         { "empty string", "\t<key>e</key>\n\t<string></string>\n</dict>\n", u"e=string:"_s },
-        { "tags on consecutive lines hold one CR", "\t<key>e</key>\n\t<string>\n\t</string>\n</dict>\n",
+        { "tags on consecutive lines hold one CR", "\t<key>e</key>\n\t<string>\n</string>\n</dict>\n",
             u"e=string:\r"_s },
         { "value over two lines", "\t<key>s</key>\n\t<string>first\nsecond</string>\n</dict>\n",
             u"s=string:first\rsecond"_s },
@@ -107,11 +107,31 @@ TEST(PlistReader, Cases)
     EXPECT_TRUE(sink.messages().isEmpty());
 }
 
-TEST(PlistReader, SpaceIndentedKeyIsNotAKey)
+TEST(PlistReader, SpacesIndentAsTabsDoButATextKeepsItsLines)
 {
-    TextFile file(header + "\t<key>a</key>\n\t<string>1</string>\n  <key>x</key>\n");
-    plist doc(file.path);
-    EXPECT_FALSE(doc.root->Exists(u"x"_s));
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString tree;
+    } cases[] = {
+        { "two spaces", "  <key>a</key>\n  <dict>\n    <key>b</key>\n    <integer>5</integer>\n  </dict>\n</dict>\n",
+            u"a={b=integer:5}"_s },
+        { "spaces and tabs mixed", " \t <key>a</key>\n\t  <array>\n  \t<true/>\n\t  </array>\n",
+            u"a=[boolean:true]"_s },
+        { "a text's further lines keep their spaces and tabs",
+            "  <key>s</key>\n  <string>first\n    second\n\tthird\n  </string>\n  <key>n</key>\n  "
+            "<integer>1</integer>\n",
+            u"s=string:first\r    second\r\tthird\r  ;n=integer:1"_s },
+        { "a data value's lines are indented", "  <key>d</key>\n  <data>\n    AAAA\n    BBBB\n  </data>\n",
+            u"d=data:AAAABBBB"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFile file(header + c.body);
+        plist doc(file.path);
+        EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
+        EXPECT_EQ(flat(*doc.root), c.tree);
+    }
 }
 
 TEST(PlistReader, HeaderLinesEndWithTheRootLine)

@@ -301,6 +301,48 @@ TEST(PlistSave, FailureLeavesTheOldFilesAlone)
     EXPECT_EQ(folderDoc.errorMessage, u"Not a plist file"_s);
 }
 
+TEST(PlistSave, ADocumentThatFailedToLoadRefusesToSave)
+{
+    MessageSink sink;
+    QTemporaryDir dir;
+    const QByteArray truncatedBinary
+        = fileBytes(corpusDir(u"plist"_s) + u"/ddplist-test1-binary.bplist.plist"_s).left(40);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        { "no root", "Database=/home/me/Bookmarks.rsd\n", u"Not a plist file"_s },
+        { "binary cut short", truncatedBinary, u"Not a plist file"_s },
+        { "nested past the bound", "<plist>\n<dict>\n" + QByteArray("<array>").repeated(600) + "\n</dict>\n</plist>\n",
+            u"Not a plist file: nested deeper than"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + u".plist"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+
+        plist doc(path);
+        ASSERT_TRUE(doc.error);
+        const QString loadError = doc.errorMessage;
+        EXPECT_TRUE(loadError.startsWith(c.error)) << qPrintable(loadError);
+        doc.root->SetString(u"a"_s, u"b"_s);
+        doc.Save(true);
+        EXPECT_TRUE(doc.error);
+        EXPECT_EQ(doc.errorMessage, loadError);
+        EXPECT_EQ(fileBytes(path), c.bytes);
+    }
+    // A file that does not exist yet is no file that failed: saving makes it.
+    plist fresh(dir.filePath(u"new.plist"_s));
+    ASSERT_TRUE(fresh.error);
+    fresh.Save();
+    EXPECT_FALSE(fresh.error) << qPrintable(fresh.errorMessage);
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"new.plist"_s)));
+}
+
 TEST(PlistSave, BinaryDocumentIsWrittenBackAsBinary)
 {
     QTemporaryDir dir;

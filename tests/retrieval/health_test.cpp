@@ -5,6 +5,8 @@
 #include "support/loopbackserver.h"
 #include "support/tempcategory.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +46,18 @@ protected:
 
     BookmarkDetails stored(const QString &handle) { return m_store.details(m_table, handle); }
 
+    // Checks a stored bookmark and waits for the check to end; returns why its page could not be
+    // fetched, empty when it could.
+    QString check(const QString &handle)
+    {
+        QString failure;
+        const auto connection = QObject::connect(
+            &m_retrieval, &Retrieval::pageFailed, [&](int, const QString &reason) { failure = reason; });
+        EXPECT_TRUE(settle({ m_retrieval.Check(m_table, handle, stored(handle).address) }));
+        QObject::disconnect(connection);
+        return failure;
+    }
+
     QString refused()
     {
         QTcpServer probe;
@@ -58,6 +72,30 @@ protected:
     Retrieval m_retrieval { m_store, { .timeoutMs = 1000, .maxParallel = 4 } };
     LoopbackServer m_server;
     QSet<int> m_ended;
+};
+
+// An environment variable set for a scope; libcurl reads the proxy variables for each transfer.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
 };
 
 } // namespace
@@ -171,4 +209,96 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     EXPECT_EQ(stored(handle).life.deadReason, u"Gone (410)"_s);
     EXPECT_EQ(stored(handle).title, u"First"_s);
     EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
+}
+
+TEST_F(HealthTest, AFailureThatIsNotTheSitesLeavesTheHealthAsItWas)
+{
+    m_server.route("/alive", LoopbackServer::html(page("Alive")));
+    m_server.route("/missing", { .status = 404 });
+    const QStringList handles = { add(m_server.url(u"/alive"_s)), add(m_server.url(u"/missing"_s)) };
+    const QByteArray closedPort = refused().toLatin1();
+    const LoopbackServer::Headers hugeHead = { { "X-Filler", QByteArray(70 << 10, 'a') } };
+    const struct {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+        LoopbackServer::Reply reply;
+        QString failure;
+    } cases[] = {
+        { "a proxy that is not there", "http_proxy", closedPort, LoopbackServer::html(page("Unseen")),
+            u"The proxy failed, not the site"_s },
+        { "a head past our bound", nullptr, {}, { .headers = hugeHead }, u"The answer's head is larger"_s },
+        { "a redirect without a target", nullptr, {}, { .status = 302 }, u"A redirect without a target"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ScopedVariable> variable
+            = c.variable ? std::make_optional<ScopedVariable>(c.variable, c.value) : std::nullopt;
+        for (const QString &handle : handles) {
+            const BookmarkDetails before = stored(handle);
+            m_server.route(QUrl(before.address).path().toLatin1(), c.reply);
+            EXPECT_TRUE(check(handle).startsWith(c.failure));
+            EXPECT_EQ(stored(handle).life.deadReason, before.life.deadReason);
+            EXPECT_EQ(stored(handle).life.checked, before.life.checked);
+        }
+    }
+
+    // A host that no_proxy exempts is fetched directly, and its own refusal marks it dead.
+    const ScopedVariable proxy("http_proxy", closedPort);
+    const ScopedVariable exempt("no_proxy", "localhost, 127.0.0.1");
+    m_server.route("/alive", LoopbackServer::html(page("Alive")));
+    EXPECT_EQ(check(handles.at(0)), QString());
+    EXPECT_FALSE(stored(handles.at(0)).life.dead());
+    const QString gone = add(QString::fromLatin1(closedPort));
+    EXPECT_EQ(stored(gone).life.deadReason, u"Connection refused"_s);
+}
+
+TEST_F(HealthTest, ACheckEndsWhenTheFinalHeadIsIn)
+{
+    m_server.route("/page", LoopbackServer::html(page("First")));
+    m_server.redirect("/moved", 301, "page");
+    const QString handle = add(m_server.url(u"/moved"_s));
+    // The bodies never come: a check that waited for them would time out.
+    m_server.route(
+        "/moved", { .status = 301, .headers = { { "Location", "page" } }, .body = "Moved", .bodyHeld = true });
+    const struct {
+        const char *name;
+        LoopbackServer::Reply reply;
+        QString deadReason;
+    } cases[] = {
+        { "a page", { .body = page("Held back"), .bodyHeld = true }, {} },
+        { "a missing page", { .status = 404, .body = page("Not Found"), .bodyHeld = true }, u"Not found (404)"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.route("/page", c.reply);
+        EXPECT_EQ(check(handle), QString());
+        EXPECT_EQ(stored(handle).life.deadReason, c.deadReason);
+        EXPECT_EQ(stored(handle).title, u"First"_s);
+    }
+}
+
+TEST_F(HealthTest, TheIconComesFromThePagesSiteWhateverItsAddressHolds)
+{
+    m_server.setHandler([](const LoopbackServer::Request &) { return LoopbackServer::html(page("Found")); });
+    m_server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
+    const QString localhost = u"http://localhost:%1/"_s.arg(m_server.port());
+    const struct {
+        QString address;
+        QString site;
+    } cases[] = {
+        { localhost, localhost }, // a one-word host
+        { localhost + u"intranet/page"_s, localhost },
+        { m_server.url(u"/p?q=a b"_s), m_server.url(u"/"_s) }, // a space, as an import may bring it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const int iconRequests = m_server.requestCount("/favicon.ico");
+        const QString handle = add(c.address);
+        const BookmarkDetails bookmark = stored(handle);
+        EXPECT_EQ(bookmark.title, u"Found"_s);
+        EXPECT_EQ(bookmark.domain, c.site);
+        EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests + 1);
+        EXPECT_EQ(bookmark.customIcon, true);
+    }
 }

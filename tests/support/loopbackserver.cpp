@@ -223,6 +223,8 @@ void LoopbackServer::send(Connection *connection, const Reply &reply, bool keepA
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(head);
+    if (reply.bodyHeld)
+        return; // busy stays set: this connection answers nothing else
     if (reply.endless) {
         connection->endless = true; // and busy stays set: this connection answers nothing else
         feedEndless(connection);

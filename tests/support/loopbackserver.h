@@ -39,6 +39,7 @@ public:
         int delayMs = 0; // wait before answering
         bool silent = false; // never answer; the connection stays open
         bool endless = false; // after the headers, send body bytes until the client goes away
+        bool bodyHeld = false; // send the headers at once and the body never; the connection stays open
     };
 
     struct Request {

@@ -43,8 +43,18 @@ TEST(GetTags, ReadsTheHeadAsABrowserDoes)
             { {}, u"a &amp; b"_s, u"\u00DCber & mehr"_s } },
         { "first title wins", u"<title>One</title><title>Two</title>"_s, { u"One"_s, {}, {} } },
         { "an empty first title still wins", u"<title></title><title>Two</title>"_s, {} },
-        { "later meta wins", u"<meta name=\"keywords\" content=\"a\"><meta name=\"keywords\" content=\"b\">"_s,
-            { {}, u"b"_s, {} } },
+        { "first keywords and description count",
+            u"<meta name=\"keywords\" content=\"a\"><meta name=\"description\" content=\"d\">"
+            "<meta name=\"keywords\" content=\"b\"><meta name=\"description\" content=\"e\">"_s,
+            { {}, u"a"_s, u"d"_s } },
+        { "a later empty tag wipes nothing out",
+            u"<meta name=\"description\" content=\"About\"><meta name=\"keywords\" content=\"k\">"
+            "<meta name=\"description\" content=\"\"><meta name=\"keywords\" content=\" \">"
+            "<meta property=\"og:title\" content=\"Card\"><meta property=\"og:title\" content=\"\">"_s,
+            { u"Card"_s, u"k"_s, u"About"_s } },
+        { "an empty first tag gives way",
+            u"<meta name=\"description\" content=\"\"><meta name=\"description\" content=\"Later\">"_s,
+            { {}, {}, u"Later"_s } },
         { "single quotes", u"<meta name='keywords' content='k \"q\"'>"_s, { {}, u"k \"q\""_s, {} } },
         { "content before name", u"<meta content=\"d\" name=\"description\" />"_s, { {}, {}, u"d"_s } },
         { "name not first", u"<meta data-x=\"1\" name=\"description\" content=\"d\"/>"_s, { {}, {}, u"d"_s } },
@@ -124,6 +134,12 @@ TEST(GetPageTags, ReadsAsReadingTheWholePageDoes)
         { "declared windows-1252", "<head><title>\xC3\xA9</title></head>", u"\u00C3\u00A9"_s,
             "text/html; charset=windows-1252" },
         { "cut off inside a character", "<head><title>\xC3\xA9</title></head><p>\xE2\x98", u"\u00E9"_s, {}, true },
+        { "declared UTF-8, a stray byte after the head", "<head><title>M\xC3\xA4scot</title></head><p>\xE9",
+            u"M\u00E4scot"_s, "text/html; charset=utf-8" },
+        { "UTF-8 in a meta tag, a stray byte after the head",
+            "<head><meta charset=\"UTF-8\"><title>M\xC3\xA4scot</title></head><p>\xE9", u"M\u00E4scot"_s },
+        { "declared UTF-8, a stray byte in the title", "<head><title>M\xE4scot</title></head>", u"M\uFFFDscot"_s,
+            "text/html; charset=utf-8" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

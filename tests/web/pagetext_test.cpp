@@ -25,7 +25,11 @@ TEST(DecodePage, ChoosesTheCharacterSet)
             u"</head><meta charset=\"koi8-r\">\u0416"_s },
         { "none: UTF-8", "", "\xE2\x98\x85 ok", u"\u2605 ok"_s },
         { "none, not UTF-8: windows-1252", "", "Caf\xE9", u"Caf\u00E9"_s },
-        { "declared UTF-8 but not", "text/html; charset=UTF-8", "Caf\xE9", u"Caf\u00E9"_s },
+        // Declared UTF-8 is read as UTF-8 all the same, as browsers read it.
+        { "declared UTF-8 but not", "text/html; charset=UTF-8", "M\xC3\xA4scot Caf\xE9", u"M\u00E4scot Caf\uFFFD"_s },
+        { "UTF-8 in a meta tag but not", "", "<meta charset=utf-8>\xC3\xA4\xE9",
+            u"<meta charset=utf-8>\u00E4\uFFFD"_s },
+        { "UTF-8 byte-order mark but not", "", "\xEF\xBB\xBF\xC3\xA4\xE9", u"\u00E4\uFFFD"_s },
         { "unknown charset", "text/html; charset=no-such-set", "\xE2\x98\x85", u"\u2605"_s },
         { "UTF-16 label without a mark", "text/html; charset=utf-16", "abc", u"abc"_s },
         { "UTF-8 byte-order mark", "text/html; charset=windows-1252", "\xEF\xBB\xBF\xC3\xA9", u"\u00E9"_s },
@@ -51,6 +55,8 @@ TEST(DecodePage, MakesTextOfTheHeadAloneWhereItCan)
     const QByteArray page = "<head><title>\xC3\xA9</title></head ><body>\xE2\x98\x85</body>";
     EXPECT_EQ(decodePageHead(page, ""), u"<head><title>\u00E9</title></head >"_s);
     EXPECT_EQ(decodePageHead("\xEF\xBB\xBF" + page, "text/html; charset=koi8-r"), decodePageHead(page, ""));
+    // A page that names UTF-8 is read so whatever comes after its head.
+    EXPECT_EQ(decodePageHead(page + "\xE9", "text/html; charset=utf-8"), decodePageHead(page, ""));
     const struct {
         const char *name;
         QByteArray body;

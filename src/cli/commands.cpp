@@ -459,6 +459,7 @@ int deleteCommand(Session &session, const QCommandLineParser &parser)
     const QString table = session.categories.tableOf(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
+    handles.removeDuplicates(); // a handle named twice is still one bookmark
     for (const QString &handle : handles)
         if (!session.bookmarks.details(table, handle).found)
             return fail(u"there is no bookmark %1 in \"%2\""_s.arg(handle, name));

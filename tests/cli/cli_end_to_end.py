@@ -439,6 +439,17 @@ class CliEndToEnd(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.cli(*args, check=False, home=home).returncode, code)
 
+    def test_delete_names_each_bookmark_once(self):
+        home = self.fresh_home()
+        address = f"http://127.0.0.1:{self.ports['plain']}/"
+        self.cli("add", "--category", "Marks", address, address, home=home)
+        handles = lambda: [line.split("\t")[0] for line in self.cli("list", "Marks", home=home).stdout.splitlines()]
+        kept, gone = handles()
+        self.assertEqual(self.cli("delete", "Marks", gone, "404", check=False, home=home).returncode, 1)
+        self.assertEqual(handles(), [kept, gone])
+        self.cli("delete", "Marks", gone, gone, home=home)  # a handle given twice is one bookmark
+        self.assertEqual(handles(), [kept])
+
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)
         self.assertEqual(self.cli("frobnicate", check=False).returncode, 2)

@@ -337,6 +337,7 @@ void NetscapeImport::readPlaces(const QString &file)
         { "toolbar_____", u"Bookmarks Toolbar"_s },
         { "menu________", u"Bookmarks Menu"_s },
         { "unfiled_____", u"Other Bookmarks"_s },
+        { "mobile______", u"Mobile Bookmarks"_s },
     };
     for (const auto &[guid, name] : rootNames) {
         const auto root = roots.constFind(QString::fromLatin1(guid));

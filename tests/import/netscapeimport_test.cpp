@@ -196,16 +196,18 @@ struct PlacesFile {
             "position INTEGER, title LONGVARCHAR, guid TEXT)",
             "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'), "
             "(2, 2, NULL, 1, 0, 'menu', 'menu________'), (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'), "
-            "(4, 2, NULL, 1, 2, 'tags', 'tags________'), (5, 2, NULL, 1, 3, 'unfiled', 'unfiled_____')",
+            "(4, 2, NULL, 1, 2, 'tags', 'tags________'), (5, 2, NULL, 1, 3, 'unfiled', 'unfiled_____'), "
+            "(6, 2, NULL, 1, 4, 'mobile', 'mobile______')",
             "INSERT INTO moz_places VALUES (1, 'http://menu.example/', 'M'), (2, 'http://news.example/', 'N'), "
             "(3, 'http://deep.example/', 'D'), (4, 'place:tag=x', 'Q'), (5, 'http://tagged.example/', 'T'), "
-            "(6, 'http://other.example/', 'O'), (7, 'http://second.example/', 'S')",
+            "(6, 'http://other.example/', 'O'), (7, 'http://second.example/', 'S'), (8, 'http://phone.example/', 'P')",
             // menu: a loose bookmark; toolbar: a folder with a separator, a query and a subfolder,
-            // listed out of position order; tags: never imported; unfiled: a loose bookmark.
+            // listed out of position order; tags: never imported; unfiled and mobile: a loose bookmark.
             "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, 'M', 'a'), (11, 2, NULL, 3, 0, 'News', 'b'), "
             "(15, 1, 7, 11, 3, 'S', 'g'), (12, 1, 2, 11, 0, 'N', 'c'), (13, 3, NULL, 11, 1, NULL, 'd'), "
             "(14, 2, NULL, 11, 2, 'Deep', 'e'), (16, 1, 3, 14, 0, 'D', 'f'), (17, 1, 4, 11, 4, 'Q', 'h'), "
-            "(18, 2, NULL, 4, 0, 'x', 'i'), (19, 1, 5, 18, 0, 'T', 'j'), (20, 1, 6, 5, 0, 'O', 'k')",
+            "(18, 2, NULL, 4, 0, 'x', 'i'), (19, 1, 5, 18, 0, 'T', 'j'), (20, 1, 6, 5, 0, 'O', 'k'), "
+            "(21, 1, 8, 6, 0, 'P', 'l')",
         };
         QSqlQuery query(db);
         for (const char *sql : statements)
@@ -247,6 +249,7 @@ TEST(NetscapeImport, ReadsFirefoxPlacesFromACopy)
                 { u"http://second.example/"_s, {} } } },
         { u"Bookmarks Menu"_s, { { u"http://menu.example/"_s, {} } } },
         { u"Other Bookmarks"_s, { { u"http://other.example/"_s, {} } } },
+        { u"Mobile Bookmarks"_s, { { u"http://phone.example/"_s, {} } } },
     };
     EXPECT_EQ(collectionsOf(import), expected);
     EXPECT_EQ(digest(path), fileBefore);

@@ -9,7 +9,7 @@
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
-#include "web/basepath.h"
+#include "web/address.h"
 #include "retrieval/retrieval.h"
 
 #include <QCommandLineParser>
@@ -186,7 +186,7 @@ int addCommand(Session &session, const QCommandLineParser &parser)
 {
     const QStringList addresses = parser.positionalArguments();
     for (const QString &address : addresses)
-        if (isBadAddress(BasePath(address)))
+        if (!isTypedWebAddress(address))
             return fail(u"Bad address: %1"_s.arg(address), BadUsage);
     QString alert;
     const QString category = targetCategory(session, parser.value(u"category"_s), &alert);

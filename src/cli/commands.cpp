@@ -97,7 +97,7 @@ struct Added {
 struct Bookmark {
     QString address;
     QString category;
-    QString note;
+    IntakeFields known;
 };
 
 // Waits until the road of every bookmark started has ended; draws a progress line on a terminal.
@@ -132,7 +132,7 @@ QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
     database.transaction();
     QList<int> tags;
     for (const Bookmark &bookmark : bookmarks) {
-        tags.append(retrieval.Download(bookmark.address, bookmark.category, bookmark.note));
+        tags.append(retrieval.Download(bookmark.address, bookmark.category, bookmark.known));
         added.append({bookmark.category, retrieval.downloader().Dropped().at(tags.last()).handle, {}});
     }
     database.commit();
@@ -236,7 +236,7 @@ int collect(Session &session, BookmarkImport &import, const QString &file, const
         return table;
     };
     import.Import(checked, initialize, [&](const ImportedBookmark &bookmark, const QString &category) {
-        collected.bookmarks.append({bookmark.address, category, bookmark.folder});
+        collected.bookmarks.append({bookmark.address, category, bookmark.intake()});
     });
     return Success;
 }
@@ -244,16 +244,17 @@ int collect(Session &session, BookmarkImport &import, const QString &file, const
 // Fetches the pages of what an import brought in and prints a summary.
 int retrieveCollected(Session &session, const Collected &collected)
 {
-    QSet<QString> handles;
+    QHash<QString, bool> fetched; // handle: whether its page came
     for (const Added &bookmark : retrieve(session, collected.bookmarks))
-        handles.insert(bookmark.handle);
+        fetched.insert(bookmark.handle, bookmark.failure.isEmpty());
     // One reading per category, not one per bookmark: imports run to many thousands.
     int titled = 0, withIcons = 0, failed = 0;
     for (const QString &table : std::as_const(collected.categories)) {
         for (const BookmarkDetails &record : session.bookmarks.records(table)) {
-            if (!handles.contains(record.handle))
+            const auto bookmark = fetched.constFind(record.handle);
+            if (bookmark == fetched.cend())
                 continue;
-            if (record.title == BookmarkStore::PlaceholderTitle)
+            if (!*bookmark)
                 ++failed;
             else if (!record.title.isEmpty())
                 ++titled;

@@ -44,9 +44,9 @@ Retrieval::~Retrieval()
     m_store.setWritesGrouped(false);
 }
 
-int Retrieval::Download(const QString &address, const QString &category, const QString &note)
+int Retrieval::Download(const QString &address, const QString &category, const IntakeFields &known)
 {
-    return start(m_downloader.Download(address, category, note));
+    return start(m_downloader.Download(address, category, known));
 }
 
 QList<int> Retrieval::Refresh(const QString &table, const QStringList &handles)

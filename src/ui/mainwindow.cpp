@@ -762,9 +762,9 @@ void Main::storeFrame()
 
 // --- Bookmark intake ---------------------------------------------------------------------------
 
-int Main::Download(const QString &address, const QString &category, const QString &note)
+int Main::Download(const QString &address, const QString &category, const IntakeFields &known)
 {
-    return m_retrieval.Download(address, category, note);
+    return m_retrieval.Download(address, category, known);
 }
 
 void Main::SetDropEntry()

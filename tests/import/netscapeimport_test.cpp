@@ -21,12 +21,22 @@ namespace {
 
 using Collections = QList<QPair<QString, QList<ImportedBookmark>>>;
 
+// The collections with each bookmark's address and folder alone.
 Collections collectionsOf(const NetscapeImport &import)
 {
     Collections result;
-    for (int i = 0; i < import.Collection().size(); ++i)
-        result.append({ import.Collection()[i], import.bookmarks(i) });
+    for (int i = 0; i < import.Collection().size(); ++i) {
+        QList<ImportedBookmark> bookmarks;
+        for (const ImportedBookmark &bookmark : import.bookmarks(i))
+            bookmarks.append({ bookmark.address, bookmark.folder });
+        result.append({ import.Collection()[i], bookmarks });
+    }
     return result;
+}
+
+QDateTime secondsSince1970(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
 } // namespace
@@ -94,6 +104,26 @@ TEST(NetscapeImport, ReadsBookmarkFilesTolerantly)
         EXPECT_TRUE(import.readable());
         EXPECT_EQ(collectionsOf(import), c.expected);
     }
+}
+
+TEST(NetscapeImport, CarriesEachLinksTitleDateTagsAndComment)
+{
+    const NetscapeImport import = NetscapeImport::fromHtml(
+        "<DL><p>\n<DT><H3>Saved</H3>\n<DD>A folder's own comment\n<DL><p>\n"
+        "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"1000000000\" TAGS=\"news,daily\">Caf&eacute; <b>A</b></A>\n"
+        "<DD>Read it &amp; weep\n  on two lines\n"
+        "<DT><A HREF=\"javascript:x()\">Script</A>\n<DD>Not for the next one\n"
+        "<DT><A HREF=\"http://b.example/\" ADD_DATE=\"0\" TAGS=\"\"></A>\n"
+        "<DT><H3>Sub</H3>\n<DD>Sub's comment\n<DL><p>\n<DT><A HREF=\"http://c.example/\" ADD_DATE=\"junk\">C\n"
+        "</DL><p>\n</DL><p>\n</DL><p>\n");
+    ASSERT_EQ(import.Collection(), QStringList({ u"Saved"_s }));
+    const QList<ImportedBookmark> expected = {
+        { u"http://a.example/"_s, {}, u"Café A"_s, secondsSince1970(1'000'000'000), u"news,daily"_s,
+            u"Read it & weep on two lines"_s },
+        { u"http://b.example/"_s, {} },
+        { u"http://c.example/"_s, u"Sub"_s, u"C"_s },
+    };
+    EXPECT_EQ(import.bookmarks(0), expected);
 }
 
 TEST(NetscapeImport, FilesWithoutBookmarksAreNotReadable)
@@ -208,6 +238,8 @@ struct PlacesFile {
             "(14, 2, NULL, 11, 2, 'Deep', 'e'), (16, 1, 3, 14, 0, 'D', 'f'), (17, 1, 4, 11, 4, 'Q', 'h'), "
             "(18, 2, NULL, 4, 0, 'x', 'i'), (19, 1, 5, 18, 0, 'T', 'j'), (20, 1, 6, 5, 0, 'O', 'k'), "
             "(21, 1, 8, 6, 0, 'P', 'l')",
+            "ALTER TABLE moz_bookmarks ADD COLUMN dateAdded INTEGER",
+            "UPDATE moz_bookmarks SET dateAdded = 1000000000000000 WHERE id = 10",
         };
         QSqlQuery query(db);
         for (const char *sql : statements)
@@ -252,6 +284,10 @@ TEST(NetscapeImport, ReadsFirefoxPlacesFromACopy)
         { u"Mobile Bookmarks"_s, { { u"http://phone.example/"_s, {} } } },
     };
     EXPECT_EQ(collectionsOf(import), expected);
+    const ImportedBookmark menu = import.bookmarks(1).value(0);
+    EXPECT_EQ(menu.title, u"M"_s);
+    EXPECT_EQ(menu.added, secondsSince1970(1'000'000'000));
+    EXPECT_FALSE(import.bookmarks(0).value(0).added.isValid());
     EXPECT_EQ(digest(path), fileBefore);
     EXPECT_EQ(digest(path + u"-wal"_s), journalBefore);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), before);

@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     SettingsKeeper settings({
         [&window](const QString &title) { return window.Initialize(title); },
         [&window](const ImportedBookmark &bookmark, const QString &category) {
-            window.Download(bookmark.address, category, bookmark.folder);
+            window.Download(bookmark.address, category, bookmark.intake());
         },
         [&window] { return window.frameGeometry(); },
         {},

@@ -9,7 +9,7 @@
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
-#include "web/basepath.h"
+#include "web/address.h"
 #include "retrieval/retrieval.h"
 
 #include <QCommandLineParser>
@@ -102,7 +102,7 @@ QString unwritten(const QString &engineMessage)
 struct Bookmark {
     QString address;
     QString category;
-    QString note;
+    IntakeFields known;
 };
 
 // Waits until the road of every bookmark started has ended; draws a progress line on a terminal.
@@ -138,7 +138,7 @@ QList<Added> retrieve(Session &session, const QList<Bookmark> &bookmarks)
     const bool grouped = database.transaction();
     QList<int> tags;
     for (const Bookmark &bookmark : bookmarks) {
-        const int tag = retrieval.Download(bookmark.address, bookmark.category, bookmark.note);
+        const int tag = retrieval.Download(bookmark.address, bookmark.category, bookmark.known);
         tags.append(tag);
         added.append({bookmark.category, tag < 0 ? QString() : retrieval.downloader().Dropped().at(tag).handle,
                       tag < 0 ? unwritten(session.bookmarks.errorMessage()) : QString()});
@@ -199,7 +199,7 @@ int addCommand(Session &session, const QCommandLineParser &parser)
 {
     const QStringList addresses = parser.positionalArguments();
     for (const QString &address : addresses)
-        if (isBadAddress(BasePath(address)))
+        if (!isTypedWebAddress(address))
             return fail(u"Bad address: %1"_s.arg(address), BadUsage);
     QString alert;
     const QString category = targetCategory(session, parser.value(u"category"_s), &alert);
@@ -250,7 +250,7 @@ int collect(Session &session, BookmarkImport &import, const QString &file, const
         return table;
     };
     import.Import(checked, initialize, [&](const ImportedBookmark &bookmark, const QString &category) {
-        collected.bookmarks.append({bookmark.address, category, bookmark.folder});
+        collected.bookmarks.append({bookmark.address, category, bookmark.intake()});
     });
     return Success;
 }
@@ -258,7 +258,7 @@ int collect(Session &session, BookmarkImport &import, const QString &file, const
 // Fetches the pages of what an import brought in and prints a summary.
 int retrieveCollected(Session &session, const Collected &collected)
 {
-    QSet<QString> handles;
+    QHash<QString, bool> fetched; // handle: whether its page came
     int unwritten = 0;
     QString unwrittenReason;
     for (const Added &bookmark : retrieve(session, collected.bookmarks)) {
@@ -266,7 +266,7 @@ int retrieveCollected(Session &session, const Collected &collected)
             ++unwritten;
             unwrittenReason = bookmark.failure;
         } else {
-            handles.insert(bookmark.handle);
+            fetched.insert(bookmark.handle, bookmark.failure.isEmpty());
         }
     }
     // One reading per category, not one per bookmark: imports run to many thousands. Only rows
@@ -274,10 +274,11 @@ int retrieveCollected(Session &session, const Collected &collected)
     int imported = 0, titled = 0, withIcons = 0, failed = unwritten;
     for (const QString &table : std::as_const(collected.categories)) {
         for (const BookmarkDetails &record : session.bookmarks.records(table)) {
-            if (!handles.contains(record.handle))
+            const auto bookmark = fetched.constFind(record.handle);
+            if (bookmark == fetched.cend())
                 continue;
             ++imported;
-            if (record.title == BookmarkStore::PlaceholderTitle)
+            if (!*bookmark)
                 ++failed;
             else if (!record.title.isEmpty())
                 ++titled;
@@ -487,6 +488,7 @@ int deleteCommand(Session &session, const QCommandLineParser &parser)
     const QString table = session.categories.tableOf(name);
     if (table.isEmpty())
         return fail(u"there is no category \"%1\""_s.arg(name));
+    handles.removeDuplicates(); // a handle named twice is still one bookmark
     for (const QString &handle : handles)
         if (!session.bookmarks.details(table, handle).found)
             return fail(u"there is no bookmark %1 in \"%2\""_s.arg(handle, name));

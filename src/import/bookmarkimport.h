@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/bookmarkstore.h"
+
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,11 +11,17 @@
 
 // One bookmark of another browser's file: its address, and the path of the folders it sits in
 // below its collection ("Folder/Sub-folder"), empty when it lies in the collection itself. The
-// path becomes the bookmark's note, where the details window shows it and search finds it.
+// path becomes the bookmark's note, where the details window shows it and search finds it. What
+// else the file tells of it is stored at once, so that it holds while the page is not in.
 struct ImportedBookmark {
     QString address;
     QString folder;
+    QString title {};
+    QDateTime added {}; // invalid when the file does not tell
+    QString keywords {}; // a bookmark file's tags
+    QString description {}; // a bookmark file's comment
 
+    IntakeFields intake() const { return { folder, title, keywords, description, added }; }
     bool operator==(const ImportedBookmark &) const = default;
 };
 

@@ -1,13 +1,6 @@
 #include "import/bookmarktree.h"
 
-#include "web/address.h"
-
 using namespace Qt::Literals::StringLiterals;
-
-bool isWebPage(const QString &address)
-{
-    return !address.isEmpty() && !webUrl(address).isEmpty();
-}
 
 QString folderName(const QString &title)
 {
@@ -18,4 +11,9 @@ QString folderName(const QString &title)
 QString folderPath(const QStringList &folders)
 {
     return folders.join(u'/');
+}
+
+QDateTime fileTime(qint64 units, qint64 unitsPerSecond, const QDateTime &epoch)
+{
+    return units > 0 ? epoch.addSecs(units / unitsPerSecond) : QDateTime();
 }

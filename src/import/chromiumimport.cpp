@@ -25,10 +25,12 @@ QList<QJsonValue> entries(const QJsonValue &folder)
 }
 
 // A node is a bookmark by its "url", a folder by its "children": the "type" beside them adds
-// nothing a reader needs.
+// nothing a reader needs. Its "date_added" counts microseconds since 1601, as a string.
 TreeEntry<QJsonValue> readEntry(const QJsonValue &node)
 {
-    return { node[u"url"].toString(), node[u"children"].isArray(), node[u"name"].toString(), entries(node) };
+    static const QDateTime epoch(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+    return { node[u"url"].toString(), node[u"children"].isArray(), node[u"name"].toString(), entries(node),
+        fileTime(node[u"date_added"].toString().toLongLong(), 1'000'000, epoch) };
 }
 
 struct Root {

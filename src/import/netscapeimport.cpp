@@ -90,7 +90,7 @@ qsizetype tagEnd(QStringView text, qsizetype start)
 // Reads the nested lists of a bookmark file. Top-level headings (<H3> in the outermost list) open
 // a collection; links deeper down belong to the collection opened last, links in the outermost
 // list to none. A heading inside a collection names the list that follows it: its links keep the
-// path of such names.
+// path of such names. A link's text is its title, and a <DD> right after it its comment.
 class BookmarkFileReader {
 public:
     struct Folder {
@@ -139,21 +139,24 @@ public:
     bool sawList = false;
 
 private:
-    enum class Capture { None, Heading, Folder };
+    enum class Capture { None, Heading, Folder, Title, Comment };
+    // Where the last link went: the index of its collection, or one of these.
+    static constexpr int NoLink = -2;
+    static constexpr int LooseLink = -1;
 
     void tag(const QString &name, bool closing, QStringView attributes)
     {
         if (name == u"h1" || name == u"h3") {
-            if (closing) {
-                finishCapture();
-            } else {
-                finishCapture();
+            finishCapture();
+            m_link = NoLink;
+            if (!closing)
                 startCapture(name == u"h1" ? Capture::Heading : Capture::Folder);
-            }
             return;
         }
         if (name == u"dl" || name == u"dt" || name == u"dd" || name == u"a")
             finishCapture(); // a heading left open ends where the structure goes on
+        if (name == u"dl" || name == u"dt")
+            m_link = NoLink; // a comment belongs to the link right before it
         if (name == u"dl") {
             sawList = true;
             if (closing)
@@ -161,17 +164,33 @@ private:
             else
                 openList();
         } else if (name == u"a" && !closing) {
-            m_pendingFolder.clear();
-            const QString address = attribute(attributes, u"href");
-            if (!isWebPage(address))
-                return;
-            const ImportedBookmark bookmark { address, folderPath(m_subfolders) };
-            if (m_depth >= 2 && m_current >= 0)
-                folders[m_current].bookmarks << bookmark;
-            else
-                loose << bookmark;
+            addLink(attributes);
+        } else if (name == u"dd" && !closing && m_link != NoLink) {
+            startCapture(Capture::Comment);
         }
     }
+
+    void addLink(QStringView attributes)
+    {
+        m_pendingFolder.clear();
+        m_link = NoLink;
+        const QString address = attribute(attributes, u"href");
+        if (!isWebAddress(address))
+            return;
+        static const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+        const ImportedBookmark bookmark { address, folderPath(m_subfolders), {},
+            fileTime(attribute(attributes, u"add_date").toLongLong(), 1, epoch), attribute(attributes, u"tags") };
+        if (m_depth >= 2 && m_current >= 0) {
+            folders[m_current].bookmarks << bookmark;
+            m_link = m_current;
+        } else {
+            loose << bookmark;
+            m_link = LooseLink;
+        }
+        startCapture(Capture::Title);
+    }
+
+    ImportedBookmark &lastLink() { return (m_link == LooseLink ? loose : folders[m_link].bookmarks).last(); }
 
     // A list below a collection's own is a subfolder, named by the heading before it.
     void openList()
@@ -208,6 +227,10 @@ private:
             m_current = int(folders.size()) - 1;
         } else if (m_capture == Capture::Folder) {
             m_pendingFolder = cleanText(m_captured);
+        } else if (m_capture == Capture::Title) {
+            lastLink().title = cleanText(m_captured);
+        } else if (m_capture == Capture::Comment) {
+            lastLink().description = cleanText(m_captured);
         }
         m_capture = Capture::None;
         m_captured.clear();
@@ -215,6 +238,7 @@ private:
 
     int m_depth = 0;
     int m_current = -1;
+    int m_link = NoLink;
     QStringList m_subfolders; // the names of the lists open below the current collection's
     QString m_pendingFolder; // a heading inside a collection, waiting for its list
     Capture m_capture = Capture::None;
@@ -227,17 +251,19 @@ struct Place {
     int type; // 1 bookmark, 2 folder, 3 separator
     QString title;
     QString address;
+    qint64 added; // microseconds since 1970
 };
 
 // The bookmarks among places and inside their folders. Each folder is entered once: a damaged file
 // may name a folder as its own ancestor.
 QList<ImportedBookmark> collectPlaces(const QHash<qint64, QList<Place>> &children, const QList<Place> &places)
 {
+    static const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
     QSet<qint64> entered;
     return collectBookmarks(places, [&](const Place &place) {
         TreeEntry<Place> entry;
         if (place.type == 1)
-            entry.address = place.address;
+            entry = { place.address, false, place.title, {}, fileTime(place.added, 1'000'000, epoch) };
         if (place.type == 2 && !entered.contains(place.id)) {
             entered.insert(place.id);
             entry = { {}, true, place.title, children.value(place.id) };
@@ -312,7 +338,7 @@ void NetscapeImport::readPlaces(const QString &file)
     SqliteConnection connection(places);
     QSqlQuery query = connection.query();
     if (!connection.isOpen()
-        || !query.exec(u"SELECT b.id, b.parent, b.type, b.title, p.url FROM moz_bookmarks b "
+        || !query.exec(u"SELECT b.id, b.parent, b.type, b.title, p.url, b.dateAdded FROM moz_bookmarks b "
                        "LEFT JOIN moz_places p ON p.id = b.fk ORDER BY b.parent, b.position"_s)) {
         m_errorMessage = u"The file is no Firefox bookmark database."_s;
         return;
@@ -321,8 +347,8 @@ void NetscapeImport::readPlaces(const QString &file)
     QHash<QString, qint64> roots;
     while (query.next()) {
         const qint64 parent = query.value(1).toLongLong();
-        children[parent].append(
-            { query.value(0).toLongLong(), query.value(2).toInt(), query.value(3).toString(), query.value(4).toString() });
+        children[parent].append({ query.value(0).toLongLong(), query.value(2).toInt(), query.value(3).toString(),
+            query.value(4).toString(), query.value(5).toLongLong() });
     }
     QSqlQuery rootQuery = connection.query();
     rootQuery.exec(u"SELECT guid, id FROM moz_bookmarks WHERE parent = (SELECT id FROM moz_bookmarks "
@@ -337,6 +363,7 @@ void NetscapeImport::readPlaces(const QString &file)
         { "toolbar_____", u"Bookmarks Toolbar"_s },
         { "menu________", u"Bookmarks Menu"_s },
         { "unfiled_____", u"Other Bookmarks"_s },
+        { "mobile______", u"Mobile Bookmarks"_s },
     };
     for (const auto &[guid, name] : rootNames) {
         const auto root = roots.constFind(QString::fromLatin1(guid));

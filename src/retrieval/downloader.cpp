@@ -23,10 +23,10 @@ Downloader::Downloader(BookmarkStore &store, HttpClient &client, QObject *parent
 {
 }
 
-int Downloader::Download(const QString &address, const QString &category, const QString &note)
+int Downloader::Download(const QString &address, const QString &category, const IntakeFields &known)
 {
     const int row = Redimmer(category);
-    if (!m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, note))
+    if (!m_store.insertPlaceholder(category, m_dropped.at(row).handle, address, known))
         return -1;
     fetch(row, address);
     return row;
@@ -89,26 +89,25 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
     const int row = request->tag();
     request->deleteLater();
     const QString deadReason = LinkHealth::deadReason(response);
-    const FetchPurpose purpose = m_dropped.at(row).purpose;
-    // A check writes the health alone, and so does a refresh that finds its page gone: the
-    // bookmark keeps what it has. A new bookmark takes whatever page comes (better than the
-    // placeholder).
-    if (purpose == FetchPurpose::Check || (purpose == FetchPurpose::Refresh && !deadReason.isEmpty())) {
-        if (!recordHealth(row, deadReason))
-            emit downloadFailed(row, RowGone);
-        else if (purpose == FetchPurpose::Check)
+    if (m_dropped.at(row).purpose == FetchPurpose::Check) {
+        if (recordHealth(row, deadReason))
             emit pageHandled(row);
         else
-            emit downloadFailed(row, deadReason);
+            emit downloadFailed(row, RowGone);
         return;
     }
+    if (!deadReason.isEmpty()) {
+        missPage(row, deadReason, deadReason);
+        return;
+    }
+    // Only a page served as asked for speaks for the bookmark: an error page's title names the error.
     const QString base = PageBasePath(response.url);
-    GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
-    if (!writePage(row, base, deadReason)) {
+    const bool written = response.status / 100 == 2 ? takePage(row, response, base)
+                                                    : recordHealth(row, {}) && settleTitle(row);
+    if (!written) {
         emit downloadFailed(row, RowGone);
         return;
     }
-    emit pageChecked(row, deadReason);
     emit iconRequested(row, base + u"favicon.ico"_s);
     emit pageHandled(row);
 }
@@ -117,9 +116,25 @@ void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
 {
     request->deleteLater();
     const int row = request->tag();
-    if (LinkHealth::speaksOfTheSite(request->failure()))
-        recordHealth(row, LinkHealth::deadReason(request->failure(), reason));
-    emit downloadFailed(row, reason);
+    // A failure that is no fault of the site (the proxy's, this machine's, one of our bounds')
+    // leaves its health as it was.
+    if (!LinkHealth::speaksOfTheSite(request->failure())) {
+        emit downloadFailed(row, settleTitle(row) ? reason : RowGone);
+        return;
+    }
+    missPage(row, LinkHealth::deadReason(request->failure(), reason), reason);
+}
+
+void Downloader::missPage(int row, const QString &deadReason, const QString &reason)
+{
+    const bool written = recordHealth(row, deadReason) && settleTitle(row);
+    emit downloadFailed(row, written ? reason : RowGone);
+}
+
+bool Downloader::settleTitle(int row)
+{
+    const DroppedRow &dropped = m_dropped.at(row);
+    return dropped.purpose != FetchPurpose::Add || m_store.settlePlaceholder(dropped.category, dropped.handle);
 }
 
 bool Downloader::recordHealth(int row, const QString &deadReason)
@@ -131,11 +146,15 @@ bool Downloader::recordHealth(int row, const QString &deadReason)
     return true;
 }
 
-bool Downloader::writePage(int row, const QString &base, const QString &deadReason)
+bool Downloader::takePage(int row, const HttpResponse &response, const QString &base)
 {
+    GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
     const DroppedRow &dropped = m_dropped.at(row);
     const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base,
-        QDateTime::currentDateTimeUtc(), deadReason };
+        QDateTime::currentDateTimeUtc() };
     // False too when the bookmark was deleted while its page was on the way.
-    return m_store.updatePage(dropped.category, dropped.handle, page);
+    if (!m_store.updatePage(dropped.category, dropped.handle, page))
+        return false;
+    emit pageChecked(row, {});
+    return true;
 }

@@ -44,9 +44,9 @@ Retrieval::~Retrieval()
     m_store.setWritesGrouped(false);
 }
 
-int Retrieval::Download(const QString &address, const QString &category, const QString &note)
+int Retrieval::Download(const QString &address, const QString &category, const IntakeFields &known)
 {
-    const int tag = m_downloader.Download(address, category, note);
+    const int tag = m_downloader.Download(address, category, known);
     return tag < 0 ? tag : start(tag);
 }
 

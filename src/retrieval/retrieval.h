@@ -24,9 +24,9 @@ public:
     explicit Retrieval(BookmarkStore &store, const HttpClient::Options &options = {}, QObject *parent = nullptr);
     ~Retrieval() override;
 
-    // Writes the bookmark (with its note, when one is given) at once and starts fetching it;
-    // returns its download row, or -1 when it could not be written (the store's errorMessage()).
-    int Download(const QString &address, const QString &category, const QString &note = {});
+    // Writes the bookmark (with what is known of it) at once and starts fetching it; returns its
+    // download row, or -1 when it could not be written (the store's errorMessage()).
+    int Download(const QString &address, const QString &category, const IntakeFields &known = {});
     // Starts fetching stored bookmarks of a table again: title (unless edited by hand), keywords,
     // description, domain and icon. Bookmarks not found, or under way already, are left out;
     // returns the download rows started.

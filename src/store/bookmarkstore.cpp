@@ -56,6 +56,12 @@ QVariantMap healthValues(const QDateTime &when, const QString &deadReason)
     return { { u"fModified"_s, storedTime(when) }, { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } };
 }
 
+void insertUnlessEmpty(QVariantMap &values, const QString &column, const QString &value)
+{
+    if (!value.isEmpty())
+        values.insert(column, value);
+}
+
 // Where the life columns stand in a record set.
 QList<int> lifePositions(const RecordSet &rows)
 {
@@ -219,28 +225,38 @@ bool BookmarkStore::restore(const StoredRows &removed)
 }
 
 bool BookmarkStore::insertPlaceholder(
-    const QString &table, const QString &handle, const QString &address, const QString &note)
+    const QString &table, const QString &handle, const QString &address, const IntakeFields &known)
 {
     QVariantMap values { { u"fAddress"_s, address }, { Handle, handle }, { u"fProcessed"_s, u"False"_s },
-        { u"fTitle"_s, PlaceholderTitle }, { u"fCreated"_s, storedTime(QDateTime::currentDateTimeUtc()) } };
-    if (!note.isEmpty())
-        values.insert(u"fNote"_s, note);
+        { u"fTitle"_s, known.title.isEmpty() ? PlaceholderTitle : known.title },
+        { u"fCreated"_s, storedTime(known.created.isValid() ? known.created : QDateTime::currentDateTimeUtc()) } };
+    insertUnlessEmpty(values, u"fNote"_s, known.note);
+    insertUnlessEmpty(values, u"fKeywords"_s, known.keywords);
+    insertUnlessEmpty(values, u"fDescription"_s, known.description);
     return m_db.insertRecord(table, values);
 }
 
 bool BookmarkStore::updatePage(const QString &table, const QString &handle, const PageFields &page)
 {
     joinWriteGroup();
-    QVariantMap values { { u"fKeywords"_s, page.keywords }, { u"fDescription"_s, page.description },
-        { u"fDomain"_s, page.domain } };
+    QVariantMap values { { u"fDomain"_s, page.domain } };
+    insertUnlessEmpty(values, u"fKeywords"_s, page.keywords);
+    insertUnlessEmpty(values, u"fDescription"_s, page.description);
     // Read as the page comes, not as it was asked for: the title may have been edited meanwhile.
     const QString locked = u"SELECT fLocked FROM %1 WHERE fHandle = ? LIMIT 1"_s.arg(Database::quoted(table));
     if (!m_db.query(locked, { handle }).field(0).booleanValue())
         values.insert(u"fTitle"_s, page.title);
     // One write for the page and its health: a bulk import makes thousands.
     if (page.checked.isValid())
-        values.insert(healthValues(page.checked, page.deadReason));
+        values.insert(healthValues(page.checked, {}));
     return updateRow(table, handle, values);
+}
+
+bool BookmarkStore::settlePlaceholder(const QString &table, const QString &handle)
+{
+    joinWriteGroup();
+    return m_db.execute(u"UPDATE %1 SET fTitle = fAddress WHERE fHandle = ? AND fTitle = ?"_s.arg(Database::quoted(table)),
+        { handle, PlaceholderTitle });
 }
 
 bool BookmarkStore::storeIcon(

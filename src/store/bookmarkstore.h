@@ -57,8 +57,17 @@ struct PageFields {
     QString keywords;
     QString description;
     QString domain; // the page's base address
-    QDateTime checked {}; // when the page came, written as the link's last check; invalid: not written
-    QString deadReason {}; // with checked: why the link is dead though a page came (404, 410)
+    QDateTime checked {}; // when the page came, written as the link's last check (alive); invalid: not written
+};
+
+// What a new bookmark is written with besides its address, before its page comes: what the file it
+// was imported from held. A title left empty is the placeholder's; a time left invalid is now.
+struct IntakeFields {
+    QString note;
+    QString title {};
+    QString keywords {};
+    QString description {};
+    QDateTime created {};
 };
 
 // What a tool button of the main window does, from its caption.
@@ -96,13 +105,18 @@ public:
     // Puts deleted rows back as they were, every field and icon.
     bool restore(const StoredRows &removed);
 
-    // A new bookmark, before its page arrives: the address, the handle, "Retrieving title...",
-    // fProcessed "False" and the note when there is one; every other column NULL.
+    // A new bookmark, before its page arrives: the address, the handle, the title known (else
+    // "Retrieving title..."), fProcessed "False", the time it was created, and the note, keywords
+    // and description when there are; every other column NULL.
     bool insertPlaceholder(
-        const QString &table, const QString &handle, const QString &address, const QString &note = {});
-    // The page's title (unless the title is locked), keywords, description and base address, and
-    // the link's health when the page tells it. False when the row is gone.
+        const QString &table, const QString &handle, const QString &address, const IntakeFields &known = {});
+    // The page's title (unless the title is locked), keywords and description (those the page has:
+    // a page without them keeps an import's), base address, and the link's health when the page
+    // tells it. False when the row is gone.
     bool updatePage(const QString &table, const QString &handle, const PageFields &page);
+    // A new bookmark whose page gave it no title shows its address rather than the placeholder; a
+    // title it came with stays. False when the write failed.
+    bool settlePlaceholder(const QString &table, const QString &handle);
     // The icon step: fProcessed true, fCustomIcon, and the picture and mask PNG bytes. False when
     // the row is gone.
     bool storeIcon(const QString &table, const QString &handle, const QByteArray &iconPng, const QByteArray &maskPng,

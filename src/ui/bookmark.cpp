@@ -4,6 +4,7 @@
 #include "ui/linklabel.h"
 #include "ui/quitter.h"
 #include "ui/sheet.h"
+#include "web/address.h"
 #include "web/basepath.h"
 
 #include <QLineEdit>
@@ -44,7 +45,7 @@ Bookmark::Bookmark(QWidget *parent)
 void Bookmark::PushButton1_Action()
 {
     const QString address = m_address->text();
-    if (isBadAddress(BasePath(address))) {
+    if (!isTypedWebAddress(address)) {
         Additions::Alert(QString(BadAddress));
         return;
     }

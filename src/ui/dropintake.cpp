@@ -2,6 +2,8 @@
 
 #include "app/additions.h"
 #include "plist/plist.h"
+#include "web/address.h"
+#include "web/basepath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,11 +179,19 @@ void DropIntake::take(const Entry &entry)
     if (item.hasFile) {
         emit itemStarted(QFileInfo(item.file).fileName());
         if (const std::optional<QString> address = Shortcut::address(item.file))
-            m_download(*address, entry.table);
+            download(*address, entry.table);
     } else if (item.hasText) {
         emit itemStarted(item.text);
-        m_download(item.text, entry.table);
+        download(item.text, entry.table);
     } else {
         Additions::Alert(u"Can't retrieve URL."_s);
     }
+}
+
+void DropIntake::download(const QString &address, const QString &table)
+{
+    if (isTypedWebAddress(address))
+        m_download(address, table);
+    else
+        Additions::Alert(QString(BadAddress));
 }

@@ -47,7 +47,8 @@ std::optional<QString> address(const QString &path);
 
 // Takes the items of drops in, in order, a slice at a time through the event loop, so that a drop
 // of thousands of items leaves the windows responsive. Each item with an address is handed to the
-// download function with the table of its drop; an item with neither file nor text is reported.
+// download function with the table of its drop; an item with neither file nor text, or with an
+// address that is no web address, is reported.
 // Stopping forgets the items not yet taken in; those taken in stay.
 class DropIntake : public QObject {
     Q_OBJECT
@@ -84,6 +85,8 @@ private:
 
     void runSlice();
     void take(const Entry &entry);
+    // Hands an item's address on, or tells that it is none Pellux can fetch.
+    void download(const QString &address, const QString &table);
 
     Download m_download;
     QQueue<Entry> m_queue;

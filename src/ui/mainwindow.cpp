@@ -805,9 +805,9 @@ void Main::storeFrame()
 
 // --- Bookmark intake ---------------------------------------------------------------------------
 
-int Main::Download(const QString &address, const QString &category, const QString &note)
+int Main::Download(const QString &address, const QString &category, const IntakeFields &known)
 {
-    const int tag = m_retrieval.Download(address, category, note);
+    const int tag = m_retrieval.Download(address, category, known);
     if (tag < 0)
         Additions::Alert(u"The bookmark %1 could not be written: %2"_s.arg(address, m_bookmarks.errorMessage()));
     return tag;

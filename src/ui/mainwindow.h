@@ -67,7 +67,7 @@ public:
 
     // Adds a bookmark (with a note, as an import gives one) and starts fetching its page and icon;
     // returns its download row. The list is not refreshed here: the page's arrival refreshes it.
-    int Download(const QString &address, const QString &category, const QString &note = {});
+    int Download(const QString &address, const QString &category, const IntakeFields &known = {});
     // Makes both lists take drops of text and files; only the bookmark list acts on them.
     void SetDropEntry();
     // A drop on the bookmark list: taken in only when its text passes the address check.

@@ -1,5 +1,7 @@
 #include "web/address.h"
 
+#include "web/basepath.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,4 +25,14 @@ QUrl webUrl(const QString &address)
     if (!url.isValid() || url.host().isEmpty() || (kind != u"http"_s && kind != u"https"_s))
         return {};
     return url;
+}
+
+bool isWebAddress(const QString &address)
+{
+    return !webUrl(address).isEmpty();
+}
+
+bool isTypedWebAddress(const QString &text)
+{
+    return !isBadAddress(BasePath(text)) && isWebAddress(text);
 }

@@ -439,6 +439,54 @@ class CliEndToEnd(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.cli(*args, check=False, home=home).returncode, code)
 
+    def test_a_page_not_served_names_no_bookmark(self):
+        home = self.fresh_home()
+        missing = f"http://127.0.0.1:{self.ports['plain']}/missing.html"
+        added = self.cli("add", "--category", "Dead", missing, check=False, home=home)
+        self.assertEqual(added.returncode, 1)
+        self.assertIn(f"{missing}: Not found (404)", added.stderr)
+        self.assertEqual(added.stdout.split("\t")[1].strip(), missing)
+        for address in ("ftp://127.0.0.1/file", "javascript:void(a.b)"):
+            with self.subTest(address=address):
+                refused = self.cli("add", "--category", "Dead", address, check=False, home=home)
+                self.assertEqual(refused.returncode, 2)
+                self.assertIn("Bad address", refused.stderr)
+        self.assertEqual(len(self.cli("list", "Dead", home=home).stdout.splitlines()), 1)
+
+    def test_an_import_keeps_what_the_file_held(self):
+        home = self.fresh_home()
+        alive = f"http://127.0.0.1:{self.ports['plain']}/"
+        missing = f"http://127.0.0.1:{self.ports['plain']}/missing.html"
+        unreachable = f"http://127.0.0.1:{free_port()}/"
+        source = os.path.join(home, "saved.html")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks</H1>\n<DL><p>\n<DT><H3>Saved</H3>\n<DL><p>\n"
+                    + "".join(f'<DT><A HREF="{a}" ADD_DATE="1000000000" TAGS="t1,t2">Mine {n}</A>\n<DD>Note {n}\n'
+                              for n, a in enumerate((alive, missing, unreachable)))
+                    + "</DL><p>\n</DL><p>\n")
+        summary = self.cli("import-html", source, home=home).stdout.strip().splitlines()[-1]
+        self.assertEqual(summary, "imported 3 bookmarks into 1 categories: 1 titled, 0 with icons, 2 failed")
+        rows = {row[3]: row for row in (line.split("\t") for line in self.cli("list", "Saved", home=home).stdout.splitlines())}
+        for address, title, n in ((alive, EXPECTED_TITLES["plain"], 0), (missing, "Mine 1", 1), (unreachable, "Mine 2", 2)):
+            with self.subTest(address=address):
+                self.assertEqual((rows[address][1], *rows[address][4:6], rows[address][8]),
+                                 (title, "t1,t2", f"Note {n}", "2001-09-09T01:46:40Z"))
+        exported = os.path.join(home, "out.html")
+        self.cli("export", "--html", exported, home=home)
+        with open(exported, encoding="utf-8") as f:
+            self.assertIn(">Mine 1</A>", f.read())
+
+    def test_delete_names_each_bookmark_once(self):
+        home = self.fresh_home()
+        address = f"http://127.0.0.1:{self.ports['plain']}/"
+        self.cli("add", "--category", "Marks", address, address, home=home)
+        handles = lambda: [line.split("\t")[0] for line in self.cli("list", "Marks", home=home).stdout.splitlines()]
+        kept, gone = handles()
+        self.assertEqual(self.cli("delete", "Marks", gone, "404", check=False, home=home).returncode, 1)
+        self.assertEqual(handles(), [kept, gone])
+        self.cli("delete", "Marks", gone, gone, home=home)  # a handle given twice is one bookmark
+        self.assertEqual(handles(), [kept])
+
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)
         self.assertEqual(self.cli("frobnicate", check=False).returncode, 2)

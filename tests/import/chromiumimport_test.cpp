@@ -63,6 +63,20 @@ TEST(ChromiumImport, RootsMissingOrUnknownAndOddEntries)
     EXPECT_EQ(import.bookmarks(2), QList<ImportedBookmark>({ { u"http://shared.example/"_s, u"Untitled"_s } }));
 }
 
+TEST(ChromiumImport, CarriesEachBookmarksNameAndDateAdded)
+{
+    // date_added counts microseconds since 1601, 11,644,473,600 s before 1970.
+    const ChromiumImport import = ChromiumImport::fromJson(R"({"roots": {"bookmark_bar": {"children": [
+        {"type": "url", "name": " Home
+ page ", "url": "http://a.example/", "date_added": "12644474400000000"},
+        {"type": "url", "url": "http://b.example/", "date_added": "soon"}]}}})");
+    const QList<ImportedBookmark> expected = {
+        { u"http://a.example/"_s, {}, u"Home page"_s, QDateTime::fromSecsSinceEpoch(1'000'000'800, Qt::UTC) },
+        { u"http://b.example/"_s, {} },
+    };
+    EXPECT_EQ(import.bookmarks(0), expected);
+}
+
 TEST(ChromiumImport, DamagedFilesImportNothingAndSayWhy)
 {
     const QByteArray whole = fixture();

@@ -21,12 +21,22 @@ namespace {
 
 using Collections = QList<QPair<QString, QList<ImportedBookmark>>>;
 
+// The collections with each bookmark's address and folder alone.
 Collections collectionsOf(const NetscapeImport &import)
 {
     Collections result;
-    for (int i = 0; i < import.Collection().size(); ++i)
-        result.append({ import.Collection()[i], import.bookmarks(i) });
+    for (int i = 0; i < import.Collection().size(); ++i) {
+        QList<ImportedBookmark> bookmarks;
+        for (const ImportedBookmark &bookmark : import.bookmarks(i))
+            bookmarks.append({ bookmark.address, bookmark.folder });
+        result.append({ import.Collection()[i], bookmarks });
+    }
     return result;
+}
+
+QDateTime secondsSince1970(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
 } // namespace
@@ -94,6 +104,26 @@ TEST(NetscapeImport, ReadsBookmarkFilesTolerantly)
         EXPECT_TRUE(import.readable());
         EXPECT_EQ(collectionsOf(import), c.expected);
     }
+}
+
+TEST(NetscapeImport, CarriesEachLinksTitleDateTagsAndComment)
+{
+    const NetscapeImport import = NetscapeImport::fromHtml(
+        "<DL><p>\n<DT><H3>Saved</H3>\n<DD>A folder's own comment\n<DL><p>\n"
+        "<DT><A HREF=\"http://a.example/\" ADD_DATE=\"1000000000\" TAGS=\"news,daily\">Caf&eacute; <b>A</b></A>\n"
+        "<DD>Read it &amp; weep\n  on two lines\n"
+        "<DT><A HREF=\"javascript:x()\">Script</A>\n<DD>Not for the next one\n"
+        "<DT><A HREF=\"http://b.example/\" ADD_DATE=\"0\" TAGS=\"\"></A>\n"
+        "<DT><H3>Sub</H3>\n<DD>Sub's comment\n<DL><p>\n<DT><A HREF=\"http://c.example/\" ADD_DATE=\"junk\">C\n"
+        "</DL><p>\n</DL><p>\n</DL><p>\n");
+    ASSERT_EQ(import.Collection(), QStringList({ u"Saved"_s }));
+    const QList<ImportedBookmark> expected = {
+        { u"http://a.example/"_s, {}, u"Café A"_s, secondsSince1970(1'000'000'000), u"news,daily"_s,
+            u"Read it & weep on two lines"_s },
+        { u"http://b.example/"_s, {} },
+        { u"http://c.example/"_s, u"Sub"_s, u"C"_s },
+    };
+    EXPECT_EQ(import.bookmarks(0), expected);
 }
 
 TEST(NetscapeImport, FilesWithoutBookmarksAreNotReadable)
@@ -196,16 +226,20 @@ struct PlacesFile {
             "position INTEGER, title LONGVARCHAR, guid TEXT)",
             "INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'), "
             "(2, 2, NULL, 1, 0, 'menu', 'menu________'), (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'), "
-            "(4, 2, NULL, 1, 2, 'tags', 'tags________'), (5, 2, NULL, 1, 3, 'unfiled', 'unfiled_____')",
+            "(4, 2, NULL, 1, 2, 'tags', 'tags________'), (5, 2, NULL, 1, 3, 'unfiled', 'unfiled_____'), "
+            "(6, 2, NULL, 1, 4, 'mobile', 'mobile______')",
             "INSERT INTO moz_places VALUES (1, 'http://menu.example/', 'M'), (2, 'http://news.example/', 'N'), "
             "(3, 'http://deep.example/', 'D'), (4, 'place:tag=x', 'Q'), (5, 'http://tagged.example/', 'T'), "
-            "(6, 'http://other.example/', 'O'), (7, 'http://second.example/', 'S')",
+            "(6, 'http://other.example/', 'O'), (7, 'http://second.example/', 'S'), (8, 'http://phone.example/', 'P')",
             // menu: a loose bookmark; toolbar: a folder with a separator, a query and a subfolder,
-            // listed out of position order; tags: never imported; unfiled: a loose bookmark.
+            // listed out of position order; tags: never imported; unfiled and mobile: a loose bookmark.
             "INSERT INTO moz_bookmarks VALUES (10, 1, 1, 2, 0, 'M', 'a'), (11, 2, NULL, 3, 0, 'News', 'b'), "
             "(15, 1, 7, 11, 3, 'S', 'g'), (12, 1, 2, 11, 0, 'N', 'c'), (13, 3, NULL, 11, 1, NULL, 'd'), "
             "(14, 2, NULL, 11, 2, 'Deep', 'e'), (16, 1, 3, 14, 0, 'D', 'f'), (17, 1, 4, 11, 4, 'Q', 'h'), "
-            "(18, 2, NULL, 4, 0, 'x', 'i'), (19, 1, 5, 18, 0, 'T', 'j'), (20, 1, 6, 5, 0, 'O', 'k')",
+            "(18, 2, NULL, 4, 0, 'x', 'i'), (19, 1, 5, 18, 0, 'T', 'j'), (20, 1, 6, 5, 0, 'O', 'k'), "
+            "(21, 1, 8, 6, 0, 'P', 'l')",
+            "ALTER TABLE moz_bookmarks ADD COLUMN dateAdded INTEGER",
+            "UPDATE moz_bookmarks SET dateAdded = 1000000000000000 WHERE id = 10",
         };
         QSqlQuery query(db);
         for (const char *sql : statements)
@@ -247,8 +281,13 @@ TEST(NetscapeImport, ReadsFirefoxPlacesFromACopy)
                 { u"http://second.example/"_s, {} } } },
         { u"Bookmarks Menu"_s, { { u"http://menu.example/"_s, {} } } },
         { u"Other Bookmarks"_s, { { u"http://other.example/"_s, {} } } },
+        { u"Mobile Bookmarks"_s, { { u"http://phone.example/"_s, {} } } },
     };
     EXPECT_EQ(collectionsOf(import), expected);
+    const ImportedBookmark menu = import.bookmarks(1).value(0);
+    EXPECT_EQ(menu.title, u"M"_s);
+    EXPECT_EQ(menu.added, secondsSince1970(1'000'000'000));
+    EXPECT_FALSE(import.bookmarks(0).value(0).added.isValid());
     EXPECT_EQ(digest(path), fileBefore);
     EXPECT_EQ(digest(path + u"-wal"_s), journalBefore);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), before);

@@ -57,11 +57,13 @@ protected:
             text("fProcessed") };
     }
 
-    void expectPlaceholder(int tag, const QString &address)
+    // A bookmark whose page has not come yet shows the placeholder; one whose page never comes, its
+    // address.
+    void expectUnfetched(int tag, const QString &address, const QString &title)
     {
         const Bookmark b = bookmark(tag);
         ASSERT_TRUE(b.exists);
-        EXPECT_EQ(b.title, u"Retrieving title..."_s);
+        EXPECT_EQ(b.title, title);
         EXPECT_EQ(b.address, address);
         EXPECT_EQ(b.processed, u"False"_s);
         EXPECT_TRUE(b.domain.isEmpty());
@@ -101,7 +103,7 @@ TEST_F(DownloaderTest, WritesThePlaceholderThenThePage)
     const QString handle = m_downloader.Dropped().at(1).handle;
     EXPECT_TRUE(handle.endsWith(u'1'));
     EXPECT_EQ(handle.size(), 10 + 3 + 1); // seconds since 1904 have had ten digits since 1935
-    expectPlaceholder(tag, address);
+    expectUnfetched(tag, address, u"Retrieving title..."_s);
 
     ASSERT_TRUE(settle(tag));
     const Bookmark b = bookmark(tag);
@@ -140,7 +142,7 @@ TEST_F(DownloaderTest, FollowsRedirectsToTheLastAddress)
     const int tag = download(m_server.url(u"/first"_s));
     // Between the redirects the bookmark is still being retrieved.
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount("/second") == 1; }));
-    expectPlaceholder(tag, m_server.url(u"/first"_s));
+    expectUnfetched(tag, m_server.url(u"/first"_s), u"Retrieving title..."_s);
 
     ASSERT_TRUE(settle(tag));
     EXPECT_FALSE(m_failed.contains(tag));
@@ -180,13 +182,15 @@ TEST_F(DownloaderTest, GivesUpARedirectLoopAtTheBound)
     ASSERT_TRUE(settle(tag));
     EXPECT_TRUE(m_failed.contains(tag));
     EXPECT_EQ(m_server.requestCount("/loop"), 1 + m_client.options().maxRedirects);
-    expectPlaceholder(tag, m_server.url(u"/loop"_s));
+    expectUnfetched(tag, m_server.url(u"/loop"_s), m_server.url(u"/loop"_s));
 }
 
-TEST_F(DownloaderTest, FailedRequestsKeepThePlaceholder)
+TEST_F(DownloaderTest, ABookmarkWhosePageNeverComesShowsItsAddress)
 {
     m_server.route("/silent", { .silent = true });
     m_server.route("/nowhere", { .status = 302 });
+    m_server.route("/404", { .status = 404, .body = "<head><title>Page Not Found</title></head>" });
+    m_server.route("/410", { .status = 410, .body = "<head><title>Gone</title></head>" });
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const QString refused = u"http://127.0.0.1:%1/page"_s.arg(probe.serverPort());
@@ -194,13 +198,14 @@ TEST_F(DownloaderTest, FailedRequestsKeepThePlaceholder)
     const QString addresses[] = {
         refused, m_server.url(u"/silent"_s),
         m_server.url(u"/nowhere"_s), // a redirect without a Location
+        m_server.url(u"/404"_s), m_server.url(u"/410"_s), // an error page's title names no bookmark
     };
     for (const QString &address : addresses) {
         SCOPED_TRACE(address.toStdString());
         const int tag = download(address);
         ASSERT_TRUE(settle(tag));
         EXPECT_TRUE(m_failed.contains(tag));
-        expectPlaceholder(tag, address);
+        expectUnfetched(tag, address, address);
     }
 }
 
@@ -209,7 +214,6 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
     QByteArray garbage(4096, '\0');
     for (char &c : garbage)
         c = char(QRandomGenerator::global()->bounded(256));
-    m_server.route("/404", { .status = 404, .body = "<head><title>Page Not Found</title></head>" });
     m_server.route("/cp1252",
         { .headers = { { "Content-Type", "text/html; charset=windows-1252" } },
             .body = "<title>Caf\xE9 \x96 \x93quoted\x94 &eacute;</title>" });
@@ -222,7 +226,6 @@ TEST_F(DownloaderTest, ScansWhateverPageComes)
         const char *path;
         QString title, keywords {};
     } cases[] = {
-        { "/404", u"Page Not Found"_s },
         { "/cp1252", u"Caf\u00E9 \u2013 \u201Cquoted\u201D \u00E9"_s },
         { "/nohead", u""_s },
         { "/lone", u"Salt & Pepper"_s, u"k"_s },

@@ -108,11 +108,13 @@ TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
     m_server.route("/gone", { .status = 410 });
     m_server.route("/silent", { .silent = true });
     m_server.redirect("/loop", 302, "/loop");
+    // Only a page served gives its title: an error page's names the error, so the address stands.
     const struct {
         QString address;
         QString deadReason;
+        bool titled = false;
     } cases[] = {
-        { m_server.url(u"/alive"_s), {} },
+        { m_server.url(u"/alive"_s), {}, true },
         { m_server.url(u"/error"_s), {} }, // a server that answers keeps the link alive
         { m_server.url(u"/missing"_s), u"Not found (404)"_s },
         { m_server.url(u"/gone"_s), u"Gone (410)"_s },
@@ -128,17 +130,47 @@ TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
         const BookmarkDetails bookmark = stored(add(c.address));
         EXPECT_EQ(bookmark.life.deadReason, c.deadReason);
         EXPECT_GE(bookmark.life.checked, before);
+        EXPECT_EQ(bookmark.title, c.titled ? u"Alive"_s : c.address);
+        EXPECT_EQ(bookmark.keywords, c.titled ? u"k"_s : QString());
         if (!c.deadReason.isEmpty())
             dead << bookmark.address;
     }
-    // A new bookmark takes the page that came, even a missing page's: better than the placeholder.
-    EXPECT_EQ(m_store.records(m_table).at(2).title, u"Not here"_s);
 
     BookmarkSearch search(m_database, m_temp.dir.filePath(u"search.db"_s));
     QStringList found;
     for (const SearchHit &hit : search.find(u"is:dead"_s))
         found << hit.details.address;
     EXPECT_EQ(found, dead);
+}
+
+TEST_F(HealthTest, AnImportedBookmarkKeepsWhatItsFileHeldUntilAPageIsServed)
+{
+    m_server.route("/alive", LoopbackServer::html(page("From the page", "")));
+    m_server.route("/missing", { .status = 404, .body = page("Not Found") });
+    const QDateTime added = QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC);
+    const IntakeFields known { u"Folder"_s, u"From the file"_s, u"tag1,tag2"_s, u"A comment"_s, added };
+    const struct {
+        QString address;
+        QString title;
+    } cases[] = {
+        { m_server.url(u"/missing"_s), u"From the file"_s },
+        { refused(), u"From the file"_s },
+        // A page without keywords or description leaves the file's.
+        { m_server.url(u"/alive"_s), u"From the page"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        const int tag = m_retrieval.Download(c.address, m_table, known);
+        const QString handle = m_retrieval.downloader().Dropped().at(tag).handle;
+        EXPECT_EQ(stored(handle).title, u"From the file"_s) << "at once";
+        ASSERT_TRUE(settle({ tag }));
+        const BookmarkDetails bookmark = stored(handle);
+        EXPECT_EQ(bookmark.title, c.title);
+        EXPECT_EQ(bookmark.note, u"Folder"_s);
+        EXPECT_EQ(bookmark.keywords, u"tag1,tag2"_s);
+        EXPECT_EQ(bookmark.description, u"A comment"_s);
+        EXPECT_EQ(bookmark.life.created, added);
+    }
 }
 
 TEST_F(HealthTest, RefreshTakesTheNewPageButKeepsAnEditedTitle)

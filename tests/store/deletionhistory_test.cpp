@@ -17,7 +17,7 @@ struct Fixture {
         categories.Initialize(u"Cooking"_s);
         for (const auto &[table, handle] : { std::pair(u"News"_s, u"n1"_s), { u"News"_s, u"n2"_s },
                  { u"News"_s, u"n3"_s }, { u"Cooking"_s, u"c1"_s } }) {
-            EXPECT_TRUE(store.insertPlaceholder(table, handle, u"https://"_s + handle + u".example/"_s, u"a note"_s));
+            EXPECT_TRUE(store.insertPlaceholder(table, handle, u"https://"_s + handle + u".example/"_s, { u"a note"_s }));
             EXPECT_TRUE(store.updatePage(table, handle, { handle + u" title"_s, u"k"_s, u"d"_s, u"https://x/"_s }));
             EXPECT_TRUE(store.storeIcon(table, handle, QByteArray("png bytes\0", 10), QByteArray("mask"), true));
         }

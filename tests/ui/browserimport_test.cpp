@@ -40,7 +40,7 @@ protected:
         m_keeper = std::make_unique<SettingsKeeper>(Settings::Links {
             [&window](const QString &title) { return window.Initialize(title); },
             [&window](const ImportedBookmark &bookmark, const QString &category) {
-                window.Download(bookmark.address, category, bookmark.folder);
+                window.Download(bookmark.address, category, bookmark.intake());
             },
             [&window] { return window.frameGeometry(); },
             [this](const QString &, const QString &) { return m_chosenFile; },
@@ -105,7 +105,8 @@ TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)
     EXPECT_EQ(column(window.categoryList(), 1), QStringList({ u"Kept"_s, u"News"_s, u"Tools"_s }));
     EXPECT_EQ(addresses(u"News"_s), QStringList({ m_server.url(u"/n1"_s), m_server.url(u"/n2"_s) }));
     EXPECT_EQ(addresses(u"Tools"_s), QStringList({ m_server.url(u"/t1"_s) }));
-    EXPECT_EQ(titles(u"News"_s), QStringList(2, BookmarkStore::PlaceholderTitle));
+    // The file's titles are the bookmarks' own at once, before any page comes.
+    EXPECT_EQ(titles(u"News"_s), QStringList({ u"/n1"_s, u"/n2"_s }));
     EXPECT_EQ(titles(u"Kept"_s), QStringList({ u"k"_s }));
     // Each bookmark's page is asked for.
     EXPECT_TRUE(QTest::qWaitFor([this] {

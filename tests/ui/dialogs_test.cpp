@@ -63,7 +63,8 @@ TEST(NewBookmarkSheet, HandsOnOnlyAWellFormedAddress)
     bookmark->open();
     EXPECT_EQ(bookmark->size(), Bookmark::Size);
     EXPECT_EQ(bookmark->windowModality(), Qt::WindowModal);
-    for (const QString &typed : { QString(), u"localhost"_s, u"http://a.example/a page"_s, u"www.a.example\r"_s }) {
+    for (const QString &typed : { QString(), u"localhost"_s, u"http://a.example/a page"_s, u"www.a.example\r"_s,
+             u"ftp://files.example/pub/"_s, u"javascript:void(a.b)"_s }) {
         SCOPED_TRACE(typed.toStdString());
         sink.clear();
         bookmark->addressField()->setText(typed);

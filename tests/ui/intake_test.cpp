@@ -283,6 +283,20 @@ TEST_F(IntakeTest, ItemWithoutFileOrTextIsReportedAndTheOthersStillComeIn)
     EXPECT_EQ(addresses(u"Mixed"_s), QStringList({ address(u"/one"_s), address(u"/two"_s) }));
 }
 
+TEST_F(IntakeTest, DroppedAddressesThatCannotBeFetchedAreToldAndLeftOut)
+{
+    addCategory(u"Mixed"_s, {});
+    Main &window = open();
+    QTemporaryDir dir;
+    QMimeData data;
+    data.setUrls({ QUrl(address(u"/web"_s)), QUrl(u"ftp://files.example/pub/"_s),
+        QUrl::fromLocalFile(writeFile(dir, u"ftp.url"_s, "[InternetShortcut]\r\nURL=ftp://files.example/x\r\n")) });
+    dropOn(window.bookmarkList(), &data);
+    waitForIntake();
+    EXPECT_EQ(m_sink.messages(), QStringList(2, u"Bad address"_s));
+    EXPECT_EQ(addresses(u"Mixed"_s), QStringList({ address(u"/web"_s) }));
+}
+
 TEST_F(IntakeTest, AThousandUrlsComeInSlicesWithTheWindowResponsive)
 {
     addCategory(u"Many"_s, {});

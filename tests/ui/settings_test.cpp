@@ -414,6 +414,7 @@ TEST_F(SettingsTest, FirefoxReadsItsPlacesDatabaseWithoutAsking)
                  "(2, 2, NULL, 1, 0, 'menu', 'menu________'), (3, 2, NULL, 1, 1, 'toolbar', 'toolbar_____'), "
                  "(10, 1, 1, 2, 0, 'M', 'a'), (11, 2, NULL, 3, 0, 'News', 'b'), (12, 1, 2, 11, 0, 'N', 'c'), "
                  "(13, 1, 3, 11, 1, 'O', 'd')",
+                 "ALTER TABLE moz_bookmarks ADD COLUMN dateAdded INTEGER",
              })
             ASSERT_TRUE(query.exec(QString::fromLatin1(sql))) << sql;
         db.close();

@@ -353,6 +353,38 @@ class CliEndToEnd(unittest.TestCase):
         with sqlite3.connect(backup) as db:
             self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
 
+    def test_two_processes_writing_one_database_lose_no_bookmark(self):
+        home = self.fresh_home()
+        cafe = f"http://127.0.0.1:{self.ports['cafe']}"
+        imported = [f"{cafe}/?import={i}" for i in range(400)]
+        added = [f"{cafe}/?add={i}" for i in range(400)]
+        self.cli("new-category", "Added", home=home)  # made before, so neither run makes the first table
+        importer = subprocess.Popen([CLI, "import-html", self.bookmark_file({"Imported": imported})],
+                                    env=self.env(home), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        adder = self.cli("add", "--category", "Added", *added, home=home)
+        out, err = importer.communicate(timeout=120)
+        self.assertEqual(importer.returncode, 0, err)
+        self.assertEqual(out.strip().splitlines()[-1],
+                         "imported 400 bookmarks into 1 categories: 400 titled, 400 with icons, 0 failed")
+        self.assertEqual(len(adder.stdout.splitlines()), 400)
+        for category, addresses in (("Imported", imported), ("Added", added)):
+            listed = [line.split("\t")[3] for line in self.cli("list", category, home=home).stdout.splitlines()]
+            self.assertEqual(sorted(listed), sorted(addresses), category)
+
+    def test_search_sees_what_another_run_rewrote_in_place(self):
+        home = self.fresh_home()
+        root = os.path.join(self.dir, "sites", "plain")
+        page = os.path.join(root, "fading.html")
+        with open(page, "w") as f:
+            f.write("<html><head><title>Fading</title></head></html>")
+        self.addCleanup(lambda: os.path.exists(page) and os.remove(page))
+        self.cli("add", "--category", "Fade", f"http://127.0.0.1:{self.ports['plain']}/fading.html", home=home)
+        self.assertEqual(self.cli("search", "is:dead", home=home).stdout, "")  # the index is saved here
+        os.remove(page)
+        self.cli("check", home=home)
+        found = [line.split("\t")[2] for line in self.cli("search", "is:dead", home=home).stdout.splitlines()]
+        self.assertEqual(found, ["Fading"])
+
     def test_https_sites_are_trusted_only_when_their_certificate_verifies(self):
         address = f"https://127.0.0.1:{self.secure_port}/"
         home = os.path.join(self.dir, "home-https")

@@ -94,26 +94,7 @@ TEST(PlistReader, Cases)
             "\t<key>a</key>\n\t<string>1</string>\n\t<key>b</key>\n\t<dict>\n\t\t<key>c</key>\n",
             u"a=string:1;b={}"_s },
         { "stream ends inside a value", "\t<key>a</key>\n\t<string>open\nmore", u"a=string:open\rmore"_s },
-    };
-    MessageSink sink;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TextFile file(header + c.body);
-        plist doc(file.path);
-        EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
-        EXPECT_EQ(flat(*doc.root), c.tree);
-        EXPECT_EQ(doc.root->name, u"root"_s);
-    }
-    EXPECT_TRUE(sink.messages().isEmpty());
-}
-
-TEST(PlistReader, SpacesIndentAsTabsDoButATextKeepsItsLines)
-{
-    const struct {
-        const char *name;
-        QByteArray body;
-        QString tree;
-    } cases[] = {
+        // Spaces indent as tabs do, but a text's further lines keep every character.
         { "two spaces", "  <key>a</key>\n  <dict>\n    <key>b</key>\n    <integer>5</integer>\n  </dict>\n</dict>\n",
             u"a={b=integer:5}"_s },
         { "spaces and tabs mixed", " \t <key>a</key>\n\t  <array>\n  \t<true/>\n\t  </array>\n",
@@ -125,13 +106,16 @@ TEST(PlistReader, SpacesIndentAsTabsDoButATextKeepsItsLines)
         { "a data value's lines are indented", "  <key>d</key>\n  <data>\n    AAAA\n    BBBB\n  </data>\n",
             u"d=data:AAAABBBB"_s },
     };
+    MessageSink sink;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TextFile file(header + c.body);
         plist doc(file.path);
         EXPECT_FALSE(doc.error) << qPrintable(doc.errorMessage);
         EXPECT_EQ(flat(*doc.root), c.tree);
+        EXPECT_EQ(doc.root->name, u"root"_s);
     }
+    EXPECT_TRUE(sink.messages().isEmpty());
 }
 
 TEST(PlistReader, HeaderLinesEndWithTheRootLine)

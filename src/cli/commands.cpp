@@ -418,9 +418,17 @@ int checkCommand(Session &session, const QCommandLineParser &parser)
     }
     Retrieval retrieval(session.bookmarks);
     QHash<int, QString> deadReasons;
+    QSet<int> checked;
     QObject::connect(&retrieval, &Retrieval::checked, [&](int tag, const QString &deadReason) {
+        checked.insert(tag);
         if (!deadReason.isEmpty())
             deadReasons.insert(tag, deadReason);
+    });
+    // A fetch that failed without a word on the link's health failed for no fault of the site.
+    QHash<int, QString> unchecked;
+    QObject::connect(&retrieval, &Retrieval::pageFailed, [&](int tag, const QString &reason) {
+        if (!checked.contains(tag))
+            unchecked.insert(tag, reason);
     });
     QList<std::pair<int, QString>> started; // tag, address
     // A handle met twice in a table is checked once.
@@ -436,8 +444,13 @@ int checkCommand(Session &session, const QCommandLineParser &parser)
         out() << row.category << "\t" << row.handle << "\t" << oneLine(address) << "\t"
               << oneLine(deadReasons.value(tag)) << "\n";
     }
-    out() << u"Checked %1 bookmarks: %2 dead"_s.arg(started.size()).arg(deadReasons.size()) << "\n";
-    return Success;
+    out() << u"Checked %1 bookmarks: %2 dead"_s.arg(started.size() - unchecked.size()).arg(deadReasons.size())
+          << "\n";
+    int status = Success;
+    for (const auto &[tag, address] : std::as_const(started))
+        if (unchecked.contains(tag))
+            status = fail(u"%1: not checked, its health is left as it was: %2"_s.arg(address, unchecked.value(tag)));
+    return status;
 }
 
 int searchCommand(Session &session, const QCommandLineParser &parser)

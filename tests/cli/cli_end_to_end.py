@@ -385,6 +385,16 @@ class CliEndToEnd(unittest.TestCase):
         found = [line.split("\t")[2] for line in self.cli("search", "is:dead", home=home).stdout.splitlines()]
         self.assertEqual(found, ["Fading"])
 
+    def test_a_check_through_a_proxy_that_is_not_there_leaves_the_health(self):
+        home = self.fresh_home()
+        address = f"http://127.0.0.1:{self.ports['plain']}/"
+        self.cli("add", "--category", "Proxied", address, home=home)
+        result = self.cli("check", check=False, home=home, http_proxy=f"http://127.0.0.1:{free_port()}", no_proxy="")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(address + ": not checked, its health is left as it was", result.stderr)
+        self.assertEqual(result.stdout, "Checked 0 bookmarks: 0 dead\n")
+        self.assertEqual(self.cli("list", "Proxied", home=home).stdout.rstrip("\n").split("\t")[13], "")
+
     def test_https_sites_are_trusted_only_when_their_certificate_verifies(self):
         address = f"https://127.0.0.1:{self.secure_port}/"
         home = os.path.join(self.dir, "home-https")

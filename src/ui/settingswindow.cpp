@@ -2,6 +2,7 @@
 
 #include "app/additions.h"
 #include "import/chromiumimport.h"
+#include "import/importsources.h"
 #include "import/netscapeimport.h"
 #include "import/safariimport.h"
 #include "ui/canvas.h"
@@ -164,6 +165,18 @@ bool exportsBookmarkFile(const QString &browser)
 {
     static const QStringList browsers { u"Firefox"_s, u"Mozilla"_s, u"Netscape"_s, u"Camino"_s };
     return browsers.contains(browser, Qt::CaseInsensitive);
+}
+
+// Says what can be read instead: what was found here, and the file every browser exports.
+QString cannotReadMessage(const QString &browser)
+{
+    QString text = u"Pellux cannot read the bookmarks of %1. "_s.arg(browser);
+    const QStringList found = ImportSources::found();
+    if (!found.isEmpty())
+        text += u"On this computer it can import those of %1. "_s.arg(found.join(u", "));
+    return text
+        + u"Export the bookmarks of %1 as a bookmark file in HTML and choose \"%2\"."_s.arg(
+            browser, ImportSources::bookmarkFile());
 }
 
 std::optional<ChromiumImport::Browser> chromiumBrowser(const QString &browser)
@@ -329,11 +342,11 @@ QWidget *Settings::buildInitialSetup()
 {
     auto *page = new QWidget;
     auto *layout = column(page);
-    m_browsers = popup({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s, u"Firefox"_s, u"Google Chrome"_s,
-                           u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s,
-                           u"Netscape"_s, u"Real Player"_s, u"Safari"_s },
+    // What can be read here comes first, and the first of it is chosen.
+    m_browsers = popup(ImportSources::offered({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s,
+                           u"Firefox"_s, u"Google Chrome"_s, u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s,
+                           u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s, u"Real Player"_s, u"Safari"_s }),
         u"PopupMenu1"_s, true);
-    m_browsers->setCurrentText(u"Safari"_s);
     auto *import = button(u"Import"_s, u"PushButton4"_s, true);
     connect(import, &QPushButton::clicked, this, &Settings::PushButton4_Action);
     layout->addWidget(label(u"Import bookmarks from:"_s, u"StaticText1"_s));
@@ -705,6 +718,9 @@ void Settings::PushButton4_Action()
         importFrom(ChromiumImport::defaultFile({ *chromium }),
             u"No %1 profile with bookmarks was found: choose a profile's Bookmarks file"_s.arg(browser),
             u"Bookmarks (Bookmarks);;All files (*)"_s, makeImport<ChromiumImport>);
+    } else if (browser == ImportSources::bookmarkFile()) {
+        importFrom({}, u"Choose a bookmark file (HTML) exported from a browser"_s,
+            u"Bookmark files (*.html *.htm);;All files (*)"_s, makeImport<NetscapeImport>);
     } else if (exportsBookmarkFile(browser)) {
         // Firefox's own database is read where it is found; otherwise the browser's export is asked for.
         importFrom(
@@ -712,7 +728,7 @@ void Settings::PushButton4_Action()
             u"Choose the bookmark file (HTML) exported from %1"_s.arg(browser),
             u"Bookmark files (*.html *.htm);;All files (*)"_s, makeImport<NetscapeImport>);
     } else {
-        Additions::Alert(u"For the time being only Safari is supported."_s);
+        Additions::Alert(cannotReadMessage(browser));
     }
 }
 

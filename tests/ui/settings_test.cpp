@@ -264,7 +264,7 @@ TEST_F(SettingsTest, ChooserStripesEvenRowsThatAreNotSelected)
     EXPECT_EQ(background(0), QColor(237, 243, 254));
 }
 
-TEST_F(SettingsTest, OtherBrowsersAreNotSupported)
+TEST_F(SettingsTest, OtherBrowsersSayWhatCanBeRead)
 {
     writeFile(SafariImport::defaultFile(), safariXml({ { u"A"_s } }));
     for (const QString &browser : { u"AOL Browser"_s, u"Butler"_s, u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s,
@@ -272,7 +272,10 @@ TEST_F(SettingsTest, OtherBrowsersAreNotSupported)
         SCOPED_TRACE(browser.toStdString());
         m_sink.clear();
         EXPECT_EQ(startImport(browser), nullptr);
-        EXPECT_EQ(m_sink.messages(), QStringList({ u"For the time being only Safari is supported."_s }));
+        EXPECT_EQ(m_sink.messages(),
+            QStringList({ u"Pellux cannot read the bookmarks of %1. On this computer it can import those of Safari. "
+                          "Export the bookmarks of %1 as a bookmark file in HTML and choose \"Bookmark File (HTML)\"."_s
+                              .arg(browser) }));
     }
     EXPECT_EQ(m_asked, 0);
     EXPECT_TRUE(m_categories.isEmpty());
@@ -529,7 +532,7 @@ TEST_F(SettingsTest, OneWindowAtATimeThatSaveEndsAndHidingKeeps)
     Settings &second = open();
     EXPECT_NE(&second, &first);
     settle();
-    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->currentText(), u"Safari"_s);
+    EXPECT_EQ(control<QComboBox>(u"PopupMenu1"_s)->currentText(), u"Bookmark File (HTML)"_s);
     EXPECT_TRUE(control<QPushButton>(u"PushButton1"_s)->isDefault());
 }
 
@@ -619,7 +622,7 @@ TEST_F(SettingsTest, ControlsStartInTheirFirstStates)
     for (int i = 0; i < control<QComboBox>(u"PopupMenu1"_s)->count(); ++i)
         browsers << control<QComboBox>(u"PopupMenu1"_s)->itemText(i);
     EXPECT_EQ(browsers,
-        QStringList({ u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s, u"Firefox"_s, u"Google Chrome"_s,
+        QStringList({ u"Bookmark File (HTML)"_s, u"AOL Browser"_s, u"Butler"_s, u"Camino"_s, u"Chromium"_s, u"Firefox"_s, u"Google Chrome"_s,
             u"iCab"_s, u"Internet Explorer"_s, u"Lynx"_s, u"OmniWeb"_s, u"Opera"_s, u"Mozilla"_s, u"Netscape"_s,
             u"Real Player"_s, u"Safari"_s }));
     EXPECT_EQ(control<QLineEdit>(u"eCharLen"_s)->text(), u"15"_s);
@@ -761,3 +764,35 @@ TEST_F(SettingsTest, CtrlQClosesTheWindowsAndQuits)
 }
 
 } // namespace
+
+// What can be read here comes first in the list, and the first of it is chosen.
+TEST_F(SettingsTest, TheBrowserListOffersFirstWhatCanBeReadHere)
+{
+    const auto offered = [this] {
+        if (m_settings) {
+            control<QPushButton>(u"PushButton1"_s)->click(); // Save ends the window; the next is new
+            settle();
+        }
+        open();
+        const auto *list = control<QComboBox>(u"PopupMenu1"_s);
+        QStringList items;
+        for (int i = 0; i < 3; ++i)
+            items << list->itemText(i);
+        return std::pair(list->currentText(), items);
+    };
+    EXPECT_EQ(offered(), std::pair(u"Bookmark File (HTML)"_s, QStringList({ u"Bookmark File (HTML)"_s, u"AOL Browser"_s,
+                                                                  u"Butler"_s })));
+    writeFile(SafariImport::defaultFile(), safariXml({ { u"A"_s } }));
+    const QString places = m_home.path() + u"/.mozilla/firefox/ab12.default-release/places.sqlite"_s;
+    writeFile(places, {});
+    EXPECT_EQ(offered(),
+        std::pair(u"Firefox"_s, QStringList({ u"Firefox"_s, u"Safari"_s, u"Bookmark File (HTML)"_s })));
+
+    // The bookmark file is asked for, whatever browser wrote it.
+    m_chosenFile = m_home.path() + u"/exported.html"_s;
+    writeFile(m_chosenFile, bookmarkHtml({ { u"Tools"_s, true, { u"https://t.example/"_s } } }));
+    Collections *chooser = startImport(u"Bookmark File (HTML)"_s);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(m_askedFor.first, u"Choose a bookmark file (HTML) exported from a browser"_s);
+    EXPECT_EQ(chooser->Collist()->item(0)->text(), u"Tools"_s);
+}

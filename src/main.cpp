@@ -11,11 +11,10 @@ int main(int argc, char **argv)
     window.setSavesSettings(app.state().settingsLoaded());
     SettingsKeeper settings({
         [&window](const QString &title) { return window.Initialize(title); },
-        [&window](const ImportedBookmark &bookmark, const QString &category) {
-            window.Download(bookmark.address, category, bookmark.intake());
-        },
+        [&window](const ImportedBookmark &bookmark, const QString &category) { window.importBookmark(bookmark, category); },
         [&window] { return window.frameGeometry(); },
         {},
+        [&window](int categories) { window.endImport(categories); },
     });
     const auto route = [&settings](Settings::Route route) { return [&settings, route] { settings.Show(route); }; };
     QObject::connect(&window, &Main::settingsRequested, [&settings](Settings::Route route) { settings.Show(route); });

@@ -813,6 +813,33 @@ int Main::Download(const QString &address, const QString &category, const Intake
     return tag;
 }
 
+void Main::importBookmark(const ImportedBookmark &bookmark, const QString &category)
+{
+    importTally()->add(Download(bookmark.address, category, bookmark.intake()));
+}
+
+// The tally goes its own way once the import has handed everything over: the next import counts
+// on its own while the pages of this one still come.
+void Main::endImport(int categories)
+{
+    ImportTally *tally = importTally();
+    m_importTally = nullptr;
+    tally->close(categories);
+}
+
+ImportTally *Main::importTally()
+{
+    if (!m_importTally) {
+        auto *tally = new ImportTally(m_retrieval, this);
+        connect(tally, &ImportTally::done, this, [tally](const QString &summary) {
+            tally->deleteLater();
+            Additions::Alert(summary);
+        });
+        m_importTally = tally;
+    }
+    return m_importTally;
+}
+
 void Main::SetDropEntry()
 {
     for (QTreeView *list : { m_bookmarkList, static_cast<QTreeView *>(m_categoryList) }) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listing/bookmarklistmodel.h"
+#include "retrieval/importtally.h"
 #include "retrieval/refreshcoalescer.h"
 #include "retrieval/retrieval.h"
 #include "store/bookmarkexport.h"
@@ -68,6 +69,10 @@ public:
     // Adds a bookmark (with a note, as an import gives one) and starts fetching its page and icon;
     // returns its download row. The list is not refreshed here: the page's arrival refreshes it.
     int Download(const QString &address, const QString &category, const IntakeFields &known = {});
+    // A bookmark of an import from the settings window; when the import has handed over its last
+    // one (endImport) and every page has come or failed, a message says what came in.
+    void importBookmark(const ImportedBookmark &bookmark, const QString &category);
+    void endImport(int categories);
     // Makes both lists take drops of text and files; only the bookmark list acts on them.
     void SetDropEntry();
     // A drop on the bookmark list: taken in only when its text passes the address check.
@@ -206,6 +211,7 @@ private:
     void storeFrame();
     bool listDropEvent(QWidget *viewport, QEvent *event);
     void intakeFinished();
+    ImportTally *importTally();
 
     plist &m_prefs;
     Database &m_db;
@@ -224,6 +230,7 @@ private:
     BookmarkListModel m_listModel;
     QPointer<Details> m_details;
     QPointer<Processing> m_processing;
+    QPointer<ImportTally> m_importTally;
 
     AnchoredArea *m_area = nullptr;
     Canvas *m_canvas3 = nullptr;

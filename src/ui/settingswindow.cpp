@@ -771,6 +771,9 @@ void Settings::Import()
 {
     if (!m_xImport || !m_chooser || !m_links.initialize || !m_links.download)
         return;
-    m_xImport->Import(m_chooser->checked(), m_links.initialize, m_links.download);
+    const QList<bool> checked = m_chooser->checked();
+    m_xImport->Import(checked, m_links.initialize, m_links.download);
     m_collection = m_xImport->Collection();
+    if (m_links.imported)
+        m_links.imported(int(checked.count(true)));
 }

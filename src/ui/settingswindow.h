@@ -50,6 +50,8 @@ public:
         // Asks for a bookmark file (caption, file-type filter) when the browser's own is not where
         // it is looked for; an empty path gives up. Without one, a file dialog asks.
         std::function<QString(const QString &caption, const QString &filter)> chooseFile;
+        // The import handed over its last bookmark, into that many categories.
+        std::function<void(int categories)> imported;
     };
 
     explicit Settings(Links links, QWidget *parent = nullptr);

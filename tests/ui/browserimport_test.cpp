@@ -40,10 +40,11 @@ protected:
         m_keeper = std::make_unique<SettingsKeeper>(Settings::Links {
             [&window](const QString &title) { return window.Initialize(title); },
             [&window](const ImportedBookmark &bookmark, const QString &category) {
-                window.Download(bookmark.address, category, bookmark.intake());
+                window.importBookmark(bookmark, category);
             },
             [&window] { return window.frameGeometry(); },
             [this](const QString &, const QString &) { return m_chosenFile; },
+            [&window](int categories) { window.endImport(categories); },
         });
         return window;
     }
@@ -94,6 +95,10 @@ TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)
     addCategory(u"Kept"_s, { u"k"_s });
     Main &window = openLinked();
     writeBookmarkFile({ { u"News"_s, { u"/n1"_s, u"/n2"_s } }, { u"Tools"_s, { u"/t1"_s } } });
+    m_server.route("/n1", LoopbackServer::html("<title>One</title>"));
+    m_server.route("/t1", LoopbackServer::html("<title>Tool</title>"));
+    m_server.route("/n2", { .status = 404 });
+    m_server.route("/favicon.ico", { .status = 404 });
 
     Collections *chooser = startImport(u"Netscape"_s);
     ASSERT_NE(chooser, nullptr);
@@ -112,7 +117,9 @@ TEST_F(BrowserImportTest, NetscapeFoldersBecomeCategoriesWithQueuedBookmarks)
     EXPECT_TRUE(QTest::qWaitFor([this] {
         return m_server.requestCount("/n1") && m_server.requestCount("/n2") && m_server.requestCount("/t1");
     }));
-    EXPECT_TRUE(m_sink.messages().isEmpty());
+    // When the last page has come (or not), a message says what came in.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_sink.messages().isEmpty(); }));
+    EXPECT_EQ(m_sink.messages(), QStringList { u"Imported 3 bookmarks into 2 categories: 2 titled, 1 failed."_s });
 }
 
 TEST_F(BrowserImportTest, ChromiumFoldersKeepTheirPathInTheNote)

@@ -99,6 +99,7 @@ protected:
                 m_askedFor = { caption, filter };
                 return m_chosenFile;
             },
+            {},
         });
     }
 

@@ -510,6 +510,34 @@ int deleteCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
+int moveCommand(Session &session, const QCommandLineParser &parser)
+{
+    QStringList handles = parser.positionalArguments();
+    const QString name = handles.takeFirst();
+    const QString from = namedTable(session, name);
+    const QString to = from.isEmpty() ? QString() : namedTable(session, parser.value(u"to"_s));
+    if (to.isEmpty())
+        return Failure;
+    for (const QString &handle : std::as_const(handles))
+        if (!session.bookmarks.details(from, handle).found)
+            return fail(u"there is no bookmark %1 in \"%2\""_s.arg(handle, name));
+    if (!session.bookmarks.moveMarks(from, handles, to))
+        return fail(u"the bookmarks could not be moved: %1"_s.arg(session.bookmarks.errorMessage()));
+    return Success;
+}
+
+int renameCategoryCommand(Session &session, const QCommandLineParser &parser)
+{
+    const QStringList arguments = parser.positionalArguments();
+    const QString table = namedTable(session, arguments[0]);
+    if (table.isEmpty())
+        return Failure;
+    if (!session.categories.rename(table, arguments[1]))
+        return fail(session.categories.errorMessage());
+    out() << CategoryList::tableName(arguments[1]) << "\n";
+    return Success;
+}
+
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
@@ -519,6 +547,9 @@ const QList<Command> &commands()
          newCategoryCommand},
         {u"drop-category"_s, u"NAME"_s, u"Deletes a category with all its bookmarks."_s, {}, 1, 1,
          dropCategoryCommand},
+        {u"rename-category"_s, u"OLD NEW"_s,
+         u"Renames a category, keeping its bookmarks, and prints the table name used."_s, {}, 2, 2,
+         renameCategoryCommand},
         {u"add"_s, u"URL..."_s,
          u"Adds bookmarks, fetches their pages and icons, and prints each one's handle and title."_s,
          {QCommandLineOption(u"category"_s, u"The category to add to (made when missing)."_s, u"NAME"_s)}, 1, -1,
@@ -554,6 +585,10 @@ const QList<Command> &commands()
         {u"icon"_s, u"CATEGORY HANDLE OUT.png"_s, u"Writes a bookmark's stored icon as a PNG file."_s, {}, 3, 3,
          iconCommand},
         {u"delete"_s, u"CATEGORY HANDLE..."_s, u"Deletes bookmarks."_s, {}, 2, -1, deleteCommand},
+        {u"move"_s, u"CATEGORY HANDLE... --to CATEGORY"_s,
+         u"Moves bookmarks to another category with every field, icon and handle."_s,
+         {QCommandLineOption(u"to"_s, u"The category to move to."_s, u"CATEGORY"_s)}, 2, -1, moveCommand,
+         [](const QCommandLineParser &parser) { return !parser.value(u"to"_s).isEmpty(); }},
         {u"search"_s, u"WORDS..."_s,
          u"Lists the bookmarks of every category that hold every word (case ignored): the category, then "
          "the fields of list."_s,

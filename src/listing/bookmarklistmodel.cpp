@@ -2,8 +2,11 @@
 
 #include "listing/bookmarkcolumns.h"
 
+#include <QDataStream>
 #include <QHash>
+#include <QIODevice>
 #include <QMap>
+#include <QMimeData>
 #include <QSet>
 #include <QTimer>
 
@@ -103,6 +106,47 @@ void BookmarkListModel::showIconSlice(int generation)
     }
     emit dataChanged(index(slice.first(), 0), index(slice.last(), 0), { Qt::DecorationRole });
     QTimer::singleShot(0, this, [this, generation] { showIconSlice(generation); });
+}
+
+const QString BookmarkListModel::DraggedMimeType = u"application/x-pellux-bookmarks"_s;
+
+QMap<QString, QStringList> BookmarkListModel::draggedBookmarks(const QMimeData *data)
+{
+    QMap<QString, QStringList> bookmarks;
+    QDataStream stream(data->data(DraggedMimeType));
+    stream >> bookmarks;
+    return stream.status() == QDataStream::Ok ? bookmarks : QMap<QString, QStringList>();
+}
+
+Qt::ItemFlags BookmarkListModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList BookmarkListModel::mimeTypes() const
+{
+    return { DraggedMimeType };
+}
+
+QMimeData *BookmarkListModel::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QByteArray encoded;
+    QDataStream stream(&encoded, QIODevice::WriteOnly);
+    stream << handlesByTable(rows);
+    auto *data = new QMimeData;
+    data->setData(DraggedMimeType, encoded);
+    return data;
+}
+
+Qt::DropActions BookmarkListModel::supportedDragActions() const
+{
+    return Qt::MoveAction | Qt::CopyAction;
 }
 
 QMap<QString, QStringList> BookmarkListModel::handlesByTable(const QList<int> &rows) const

@@ -12,6 +12,8 @@
 #include <functional>
 #include <utility>
 
+class QMimeData;
+
 // The rows of the bookmark list: the bookmarks of one category, or the hits of a search over every
 // category. Column 0 is the title; the others are optional columns of BookmarkColumns (in a search
 // always "Category" and "Domain"). A row knows its table and handle, so it stays tied to its record
@@ -64,6 +66,17 @@ public:
     bool setFavourite(const QList<int> &rows, bool favourite);
     // One more visit to the bookmark of row, opened at when.
     bool recordVisit(int row, const QDateTime &when);
+
+    // Rows dragged out of the list carry their bookmarks, by table, under this type.
+    static const QString DraggedMimeType;
+    // The bookmarks a drag from the list carries, by table; empty for any other drag.
+    static QMap<QString, QStringList> draggedBookmarks(const QMimeData *data);
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    // Dragged rows move to another category, or are copied there.
+    Qt::DropActions supportedDragActions() const override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

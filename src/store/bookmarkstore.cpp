@@ -224,6 +224,41 @@ bool BookmarkStore::restore(const StoredRows &removed)
     return m_db.insertRows(removed);
 }
 
+bool BookmarkStore::moveMarks(const QString &from, const QStringList &handles, const QString &to)
+{
+    if (from == to)
+        return true;
+    return m_db.transact([&] {
+        StoredRows rows;
+        if (!m_db.readEveryRow(from, Handle, QVariantList(handles.cbegin(), handles.cend()), &rows))
+            return false;
+        StoredRows moved = rows;
+        moved.table = to;
+        return m_db.appendRows(moved) && m_db.deleteRows(rows);
+    });
+}
+
+bool BookmarkStore::copyMarks(
+    const QString &from, const QStringList &handles, const QString &to, const QStringList &newHandles)
+{
+    QHash<QString, QString> renamed;
+    for (qsizetype i = 0; i < handles.size(); ++i)
+        renamed.insert(handles.at(i), newHandles.value(i));
+    return m_db.transact([&] {
+        StoredRows rows;
+        if (!m_db.readEveryRow(from, Handle, QVariantList(handles.cbegin(), handles.cend()), &rows))
+            return false;
+        const auto handleColumn = std::find_if(rows.columns.cbegin(), rows.columns.cend(),
+            [](const QString &name) { return name.compare(Handle, Qt::CaseInsensitive) == 0; });
+        for (QVariantList &values : rows.values) {
+            QVariant &handle = values[handleColumn - rows.columns.cbegin()];
+            handle = renamed.value(handle.toString());
+        }
+        rows.table = to;
+        return m_db.appendRows(rows);
+    });
+}
+
 bool BookmarkStore::insertPlaceholder(
     const QString &table, const QString &handle, const QString &address, const IntakeFields &known)
 {

@@ -104,6 +104,14 @@ public:
     int DeleteMark(const QString &table, const QStringList &handles, StoredRows *removed = nullptr);
     // Puts deleted rows back as they were, every field and icon.
     bool restore(const StoredRows &removed);
+    // Moves bookmarks to another table whole (every field, icon and the handle), after its rows, in
+    // one transaction: each is in exactly one of the tables whatever fails. All or none; false
+    // when one of them is gone or the engine refused a write (errorMessage() tells). Moving them
+    // into their own table changes nothing.
+    bool moveMarks(const QString &from, const QStringList &handles, const QString &to);
+    // Copies bookmarks into another table whole, each under the new handle at its place in
+    // newHandles (parallel to handles); all or none.
+    bool copyMarks(const QString &from, const QStringList &handles, const QString &to, const QStringList &newHandles);
 
     // A new bookmark, before its page arrives: the address, the handle, the title known (else
     // "Retrieving title..."), fProcessed "False", the time it was created, and the note, keywords

@@ -35,6 +35,8 @@ constexpr struct {
     { u"fDescription", u"VarChar" },
 };
 
+const QString NamelessCategory = u"A category needs a name that is not only spaces."_s;
+
 } // namespace
 
 CategoryList::CategoryList(Database &db)
@@ -65,7 +67,7 @@ QString CategoryList::Initialize(const QString &category, QString *alert)
     QString message;
     if (table.isEmpty()) {
         // The engine would make a table without a name, which the list could not show.
-        message = u"A category needs a name that is not only spaces."_s;
+        message = NamelessCategory;
     } else if (!m_db.transaction()) {
         message = m_db.errorMessage();
     } else {
@@ -149,6 +151,29 @@ bool CategoryList::restore(const DroppedCategory &dropped)
     m_errorMessage = made ? QString() : m_db.errorMessage();
     DebriefCatz();
     return made;
+}
+
+bool CategoryList::rename(const QString &table, const QString &name)
+{
+    const QString renamed = tableName(name);
+    m_errorMessage = refusedName(table, name);
+    if (m_errorMessage.isEmpty() && renamed != table && !m_db.renameTable(table, renamed))
+        m_errorMessage = m_db.errorMessage();
+    // The engine keeps the table's place in its list, so the selected row stays on it.
+    DebriefCatz();
+    return m_errorMessage.isEmpty();
+}
+
+// Why a category cannot take the name; empty when it can.
+QString CategoryList::refusedName(const QString &table, const QString &name) const
+{
+    const QString renamed = tableName(name);
+    if (renamed.isEmpty())
+        return NamelessCategory;
+    const QString holder = tableOf(renamed);
+    if (!holder.isEmpty() && holder.compare(table, Qt::CaseInsensitive) != 0)
+        return u"There is already a category named %1."_s.arg(name);
+    return {};
 }
 
 QString CategoryList::GetCategory(QString *alert)

@@ -38,6 +38,10 @@ public:
     // Makes a dropped category again with every row it had, listed last; false when it cannot be
     // made (a category of its name exists meanwhile), with errorMessage().
     bool restore(const DroppedCategory &dropped);
+    // Renames a category's table to the table of name (tableName()'s rule), rows and all; the
+    // selection stays on it. False, with a sentence in errorMessage(), when the name is empty or
+    // another category's, or the engine refused.
+    bool rename(const QString &table, const QString &name);
     QString errorMessage() const { return m_errorMessage; }
     // The category that receives a new bookmark: the selected one (the listed one when none is
     // selected), or a new "Untitled" category when there is none.
@@ -60,6 +64,8 @@ public:
     bool select(int row);
 
 private:
+    QString refusedName(const QString &table, const QString &name) const;
+
     Database &m_db;
     QStringList m_names;
     int m_selected = -1;

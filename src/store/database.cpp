@@ -379,10 +379,7 @@ void Database::migrate()
     if (!transaction())
         return;
     for (RecordSet list = tables(); !list.atEnd(); list.next()) {
-        const QString table = list.field(0).stringValue();
-        if (!query(u"SELECT 1 FROM pragma_table_info(?) WHERE name = 'fHandle' COLLATE NOCASE"_s, { table }).atEnd()
-            && !execute(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (\"fHandle\")"_s.arg(
-                quoted(handleIndexName(table)), quoted(table)))) {
+        if (!makeHandleIndex(list.field(0).stringValue())) {
             rollback();
             return;
         }
@@ -583,6 +580,17 @@ bool Database::readRows(const QString &table, const QString &matchColumn, const 
     return readWhole(table, matchColumn, matches, rows);
 }
 
+bool Database::readEveryRow(
+    const QString &table, const QString &matchColumn, const QVariantList &values, StoredRows *rows)
+{
+    if (!readRows(table, matchColumn, values, rows))
+        return false;
+    QSet<QString> distinct;
+    for (const QVariant &value : values)
+        distinct.insert(value.toString());
+    return rows->size() == distinct.size() || fail(u"The record no longer exists."_s);
+}
+
 bool Database::readAllRows(const QString &table, StoredRows *rows)
 {
     return readWhole(table, {}, { {} }, rows);
@@ -638,6 +646,16 @@ bool Database::deleteRows(const StoredRows &rows)
 
 bool Database::insertRows(const StoredRows &rows)
 {
+    return insertWhole(rows, true);
+}
+
+bool Database::appendRows(const StoredRows &rows)
+{
+    return insertWhole(rows, false);
+}
+
+bool Database::insertWhole(const StoredRows &rows, bool keepRowIds)
+{
     QStringList columns;
     for (const QString &name : rows.columns)
         columns << quoted(name);
@@ -649,7 +667,7 @@ bool Database::insertRows(const StoredRows &rows)
     const QString taken = u"SELECT 1 FROM %1 WHERE rowid = ?"_s.arg(quoted(rows.table));
     return transact([&] {
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            const bool free = query(taken, { rows.rowIds.at(i) }).atEnd();
+            const bool free = keepRowIds && query(taken, { rows.rowIds.at(i) }).atEnd();
             const bool inserted = free ? execute(withRowId, QVariantList { rows.rowIds.at(i) } + rows.values.at(i))
                                        : execute(withoutRowId, rows.values.at(i));
             if (!wrote(inserted))
@@ -657,6 +675,35 @@ bool Database::insertRows(const StoredRows &rows)
         }
         return true;
     });
+}
+
+bool Database::renameTable(const QString &table, const QString &newName)
+{
+    const QString rename = u"ALTER TABLE %1 RENAME TO %2"_s;
+    // The engine takes a name that differs in letter case alone for one already taken.
+    const QString passing = newName + u" renamed"_s;
+    const bool caseOnly = table.compare(newName, Qt::CaseInsensitive) == 0;
+    return wrote(transact([&] {
+        if (caseOnly && !execute(rename.arg(quoted(table), quoted(passing))))
+            return false;
+        return execute(rename.arg(quoted(caseOnly ? passing : table), quoted(newName)))
+            && renameHandleIndex(table, newName);
+    }));
+}
+
+// The engine cannot rename an index: the old one goes, and one is made under the new name.
+bool Database::renameHandleIndex(const QString &table, const QString &newName)
+{
+    return execute(u"DROP INDEX IF EXISTS %1"_s.arg(quoted(handleIndexName(table)))) && makeHandleIndex(newName);
+}
+
+// A table without the column (not a category's) needs no index.
+bool Database::makeHandleIndex(const QString &table)
+{
+    if (query(u"SELECT 1 FROM pragma_table_info(?) WHERE name = 'fHandle' COLLATE NOCASE"_s, { table }).atEnd())
+        return true;
+    return execute(
+        u"CREATE INDEX IF NOT EXISTS %1 ON %2 (\"fHandle\")"_s.arg(quoted(handleIndexName(table)), quoted(table)));
 }
 
 QStringList Database::definition(const QString &table)

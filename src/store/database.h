@@ -140,6 +140,8 @@ public:
     // The first row for each of the values of a column, whole; the values may repeat. False (with
     // errorMessage()) when the table could not be read.
     bool readRows(const QString &table, const QString &column, const QVariantList &values, StoredRows *rows);
+    // As readRows, but false ("The record no longer exists.") when a value matches no row.
+    bool readEveryRow(const QString &table, const QString &column, const QVariantList &values, StoredRows *rows);
     // Every row of a table, whole.
     bool readAllRows(const QString &table, StoredRows *rows);
     // Deletes rows read by readRows, by rowid, in one transaction; false (nothing deleted) when one
@@ -148,6 +150,12 @@ public:
     // Puts rows back as they were read, each under its own rowid while no other row holds it, in
     // one transaction.
     bool insertRows(const StoredRows &rows);
+    // Inserts rows into their table after the rows it holds (new rowids), in one transaction; the
+    // way to carry rows read from one table into another.
+    bool appendRows(const StoredRows &rows);
+    // Renames a table and its handle index, in one transaction; a change of letter case alone
+    // is a rename too.
+    bool renameTable(const QString &table, const QString &newName);
     // The statements that make a table and its indexes again, as the engine keeps them.
     QStringList definition(const QString &table);
 
@@ -206,6 +214,9 @@ private:
     bool endBegun(bool keep);
     bool wrote(bool written);
     bool readWhole(const QString &table, const QString &matchColumn, const QList<QVariantList> &matches, StoredRows *rows);
+    bool insertWhole(const StoredRows &rows, bool keepRowIds);
+    bool renameHandleIndex(const QString &table, const QString &newName);
+    bool makeHandleIndex(const QString &table);
     void publishWrites();
 
     QString m_connection;

@@ -109,6 +109,15 @@ bool DeletionHistory::redo()
     return true;
 }
 
+void DeletionHistory::tableRenamed(const QString &table, const QString &newName)
+{
+    for (QList<Step> *steps : { &m_done, &m_undone })
+        for (Step &step : *steps)
+            for (StoredRows &rows : step.bookmarks)
+                if (rows.table == table)
+                    rows.table = newName;
+}
+
 bool DeletionHistory::restore(const Step &step)
 {
     if (step.category)

@@ -26,6 +26,9 @@ public:
     // Drops the selected category as CategoryList::dropSelected does.
     bool dropSelectedCategory();
 
+    // A category was renamed: the bookmarks deleted from it go back under its new name.
+    void tableRenamed(const QString &table, const QString &newName);
+
     bool canUndo() const { return !m_done.isEmpty(); }
     bool canRedo() const { return !m_undone.isEmpty(); }
     // The menu items: "Undo Delete 3 Bookmarks", "Redo Delete Category Work"; plain "Undo" and

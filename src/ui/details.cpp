@@ -201,9 +201,9 @@ QWidget *Details::buildGeneral()
     separator(QRect(10, 56, 448, 2), page);
 
     label(u"Category:"_s, QRect(10, 68, 64, 16), page);
-    auto *category = new QComboBox(page);
-    category->setObjectName(u"BMCategory"_s);
-    category->setGeometry(76, 64, 110, 22);
+    m_category = new QComboBox(page);
+    m_category->setObjectName(u"BMCategory"_s);
+    m_category->setGeometry(76, 64, 110, 22);
     const QString captions[] = { u"Created:"_s, u"Modified:"_s, u"Last Visited:"_s, u"Visits:"_s, u"IP Address:"_s };
     const char *values[] = { "StaticText21", "StaticText36", "StaticText38", "StaticText40", "StaticText42" };
     for (int i = 0; i < 5; ++i) {
@@ -345,6 +345,13 @@ void Details::showBookmark(const BookmarkDetails &bookmark, const QStringList &k
     m_lock->setChecked(bookmark.life.titleLocked);
     for (int i = 0; i < m_history.size(); ++i)
         m_history[i]->setText(BookmarkColumns::cellText(HistoryColumns[i], bookmark, {}));
+}
+
+void Details::setCategories(const QStringList &tables, const QString &current)
+{
+    m_category->clear();
+    m_category->addItems(tables);
+    m_category->setCurrentIndex(int(tables.indexOf(current)));
 }
 
 void Details::ToolRelay(int index)

@@ -9,6 +9,7 @@
 struct BookmarkDetails;
 class LinkLabel;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -16,8 +17,8 @@ class QPlainTextEdit;
 class QTabWidget;
 class ToolButton;
 
-// The window that shows and edits one bookmark. Title, address, note, description and keywords are
-// the bookmark's; the other controls are laid out and start empty. Its "Previous" and "Next" tools
+// The window that shows and edits one bookmark. Title, address, note, description, keywords and
+// category are the bookmark's; the other controls are laid out and start empty. Its "Previous" and "Next" tools
 // ask to step through the list it was opened from; whoever owns the list shows the bookmark reached.
 // Save works only in edit mode, which the title "Edit Bookmark" marks: it asks for the fields to be
 // written, and the window stays open until the writer accepts it, so edits that could not be
@@ -36,6 +37,8 @@ public:
     void ClearControls();
     // Fills the bookmark's fields: title, address, note, description, one keyword per row.
     void showBookmark(const BookmarkDetails &bookmark, const QStringList &keywords);
+    // The Category pop-up: every category, with the one the bookmark is in chosen.
+    void setCategories(const QStringList &tables, const QString &current);
     // Runs the tool of toolbar element index (1 "Previous", 2 "Next").
     void ToolRelay(int index);
     // Whether there is a bookmark before and after the one shown.
@@ -47,6 +50,7 @@ public:
     QPlainTextEdit *BMNote() const { return m_note; }
     QLabel *BMDescription() const { return m_description; }
     QCheckBox *lockEntry() const { return m_lock; }
+    QComboBox *BMCategory() const { return m_category; }
     QListWidget *BMKeywords() const { return m_keywords; }
     QTabWidget *tabPanel() const { return m_tabs; }
     LinkLabel *faviconLink() const { return m_faviconLink; }
@@ -71,6 +75,7 @@ private:
     QLineEdit *m_title = nullptr;
     QTabWidget *m_tabs = nullptr;
     QPlainTextEdit *m_address = nullptr;
+    QComboBox *m_category = nullptr;
     QLabel *m_description = nullptr;
     LinkLabel *m_faviconLink = nullptr;
     QListWidget *m_keywords = nullptr;

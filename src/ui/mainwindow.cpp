@@ -4,6 +4,7 @@
 #include "listing/bookmarkcolumns.h"
 #include "plist/controls.h"
 #include "plist/plist.h"
+#include "retrieval/downloader.h"
 #include "store/database.h"
 #include "ui/anchoredarea.h"
 #include "ui/bookmark.h"
@@ -298,6 +299,8 @@ void Main::buildPageZero(QWidget *page)
     m_bookmarkList->setColumnWidth(0, 220);
     m_bookmarkCells = new BookmarkCellDelegate(m_bookmarkList);
     m_bookmarkList->setItemDelegate(m_bookmarkCells);
+    m_bookmarkList->setDragEnabled(true);
+    m_bookmarkList->setDefaultDropAction(Qt::MoveAction);
     area->place(m_bookmarkList, QRect(140, 25, 370, 243), AllEdges);
 
     m_categoryList = list<QTreeWidget>(QAbstractItemView::SingleSelection, area);
@@ -308,6 +311,8 @@ void Main::buildPageZero(QWidget *page)
     m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_categoryCells = new CategoryCellDelegate(m_categoryList);
     m_categoryList->setItemDelegate(m_categoryCells);
+    // A name is edited on a double-click anywhere in its row, which is not the view's own trigger.
+    m_categoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QPalette palette = m_categoryList->palette();
     palette.setColor(QPalette::Base, QColor(231, 237, 246));
     m_categoryList->setPalette(palette);
@@ -327,6 +332,8 @@ void Main::buildPageZero(QWidget *page)
 
     connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
+    connect(m_categoryList, &QTreeWidget::itemDoubleClicked, this, &Main::editCategoryName);
+    connect(m_categoryList, &QTreeWidget::itemChanged, this, &Main::categoryNameEdited);
     connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
     for (QTreeView *watched : { static_cast<QTreeView *>(m_categoryList), m_bookmarkList })
         watched->installEventFilter(this);
@@ -385,6 +392,7 @@ void Main::buildMenus()
     edit->addAction(u"Clear"_s, this, [this] { editCommand(Clear); });
     edit->addSeparator();
     edit->addAction(u"Select &All"_s, QKeySequence::SelectAll, this, [this] { editCommand(SelectAll); });
+    edit->addAction(u"Rename Category"_s, this, [this] { editCategoryName(m_categoryList->currentItem()); });
     QAction *preferences = edit->addAction(u"Preferences"_s, this, [this] { showSettings(1); });
     preferences->setShortcuts(QKeySequence::Preferences); // none where the platform has no such key
     preferences->setMenuRole(QAction::PreferencesRole);
@@ -550,6 +558,7 @@ void Main::DebriefCatz()
             auto *item = new QTreeWidgetItem(m_categoryList);
             item->setData(0, Qt::DecorationRole, icon);
             item->setText(1, name);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
         ListSelection::selectOnly(m_categoryList, m_categories.selected());
     }
@@ -576,6 +585,34 @@ void Main::dropCategory()
         Additions::Alert(m_deletions.errorMessage());
     DebriefCatz();
     updateUndoItems();
+}
+
+void Main::editCategoryName(QTreeWidgetItem *item)
+{
+    if (!item) {
+        QApplication::beep();
+        return;
+    }
+    m_categoryList->setCurrentItem(item);
+    m_categoryList->editItem(item, 1);
+}
+
+// The rename waits for the editor that wrote the name to close: it rebuilds the list under it.
+void Main::categoryNameEdited(QTreeWidgetItem *item)
+{
+    const QString table = m_categories.names().value(m_categoryList->indexOfTopLevelItem(item));
+    const QString name = item->text(1);
+    QMetaObject::invokeMethod(
+        this, [this, table, name] { renameCategory(table, name); }, Qt::QueuedConnection);
+}
+
+void Main::renameCategory(const QString &table, const QString &name)
+{
+    if (m_categories.rename(table, name))
+        m_deletions.tableRenamed(table, CategoryList::tableName(name));
+    else
+        Additions::Alert(m_categories.errorMessage());
+    DebriefCatz();
 }
 
 void Main::undoDeletion(bool redo)
@@ -849,29 +886,64 @@ void Main::SetDropEntry()
     }
 }
 
-// Both lists take text and files; a drop on the category list is accepted and does nothing.
+// Both lists take text and files; only the bookmark list acts on them. The category list takes
+// the bookmark list's own rows: dropped on a category they move there, or are copied with Shift or
+// Ctrl held, as file managers do.
 bool Main::listDropEvent(QWidget *viewport, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        drop->acceptProposedAction();
-        if (viewport == m_bookmarkList->viewport())
-            dropOnBookmarks(drop->mimeData());
-        return true;
-    }
-    default:
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
         return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (drop->mimeData()->hasFormat(BookmarkListModel::DraggedMimeType)) {
+        const QString target = viewport == m_categoryList->viewport() ? bookmarkDropTarget(drop) : QString();
+        const bool copy = drop->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        drop->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        // Entering is accepted wherever it is, so that the moves over the categories follow.
+        drop->setAccepted(event->type() == QEvent::DragEnter || !target.isEmpty());
+        if (event->type() == QEvent::Drop && !target.isEmpty())
+            transferBookmarks(BookmarkListModel::draggedBookmarks(drop->mimeData()), target, copy);
+        return true;
     }
+    if (event->type() != QEvent::Drop) {
+        if (drop->mimeData()->hasUrls() || drop->mimeData()->hasText())
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (viewport == m_bookmarkList->viewport())
+        dropOnBookmarks(drop->mimeData());
+    return true;
+}
+
+// The category under a drag of bookmarks; empty over no category, or over the one they all are in.
+QString Main::bookmarkDropTarget(const QDropEvent *event) const
+{
+    QTreeWidgetItem *item = m_categoryList->itemAt(event->position().toPoint());
+    const QString target = m_categories.names().value(m_categoryList->indexOfTopLevelItem(item));
+    const QStringList sources = BookmarkListModel::draggedBookmarks(event->mimeData()).keys();
+    return sources.size() == 1 && sources.first() == target ? QString() : target;
+}
+
+void Main::transferBookmarks(const QMap<QString, QStringList> &handlesByTable, const QString &to, bool copy)
+{
+    const bool done = m_db.transact([&] {
+        for (auto table = handlesByTable.cbegin(); table != handlesByTable.cend(); ++table) {
+            if (table.key() == to)
+                continue;
+            QStringList newHandles;
+            for (int row = 0; row < table.value().size(); ++row)
+                newHandles.append(Downloader::makeHandle(row));
+            if (copy ? !m_bookmarks.copyMarks(table.key(), table.value(), to, newHandles)
+                     : !m_bookmarks.moveMarks(table.key(), table.value(), to))
+                return false;
+        }
+        return true;
+    });
+    if (!done)
+        Additions::Alert(m_bookmarks.errorMessage());
+    DebriefList();
 }
 
 void Main::dropOnBookmarks(const QMimeData *data)

@@ -27,6 +27,7 @@ class AnchoredArea;
 class Canvas;
 class Database;
 class QAction;
+class QDropEvent;
 class QLabel;
 class QStackedWidget;
 class QModelIndex;
@@ -65,6 +66,10 @@ public:
     void DebriefCatz();
     QString GetCategory();
     void dropCategory();
+    // Opens the editor of a category's name in the list (double-click, Edit ▸ Rename Category).
+    void editCategoryName(QTreeWidgetItem *item);
+    // Renames a category to a name the user typed; a name that is refused is told.
+    void renameCategory(const QString &table, const QString &name);
 
     // Adds a bookmark (with a note, as an import gives one) and starts fetching its page and icon;
     // returns its download row. The list is not refreshed here: the page's arrival refreshes it.
@@ -77,6 +82,9 @@ public:
     void SetDropEntry();
     // A drop on the bookmark list: taken in only when its text passes the address check.
     void dropOnBookmarks(const QMimeData *data);
+    // Moves bookmarks, by table, into another category, or copies them there under new handles,
+    // all in one write; the user is told when it failed.
+    void transferBookmarks(const QMap<QString, QStringList> &handlesByTable, const QString &to, bool copy);
     // Takes the items in through the Processing sheet, into the selected category (or a new
     // "Untitled" one), a slice at a time; the sheet closes and the list is rebuilt at the end.
     void GetDropped(const QList<DroppedItem> &items);
@@ -85,10 +93,12 @@ public:
     // loop is served by a single rebuild at the end of that turn.
     void DebriefList();
     void EditMark();
-    // Writes the details window's fields into the bookmark it shows. False when the row could not
-    // be written (gone meanwhile, or the engine failed); the user has then been told why.
-    // titleLocked keeps the title, or lets the next fetch replace it.
-    bool SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked);
+    // Writes the details window's fields into the bookmark it shows, and moves it to category when
+    // that is another (in one write). False when the row could not be written (gone meanwhile, or
+    // the engine failed); the user has then been told why. titleLocked keeps the title, or lets
+    // the next fetch replace it.
+    bool SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked,
+        const QString &category = {});
     void DeleteMark();
     // "Make Favorite": marks every selected bookmark when any is unmarked, else unmarks them all.
     void toggleFavourite();
@@ -210,6 +220,8 @@ private:
     void restoreFrame();
     void storeFrame();
     bool listDropEvent(QWidget *viewport, QEvent *event);
+    QString bookmarkDropTarget(const QDropEvent *event) const;
+    void categoryNameEdited(QTreeWidgetItem *item);
     void intakeFinished();
     ImportTally *importTally();
 

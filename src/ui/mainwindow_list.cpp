@@ -11,6 +11,7 @@
 #include "web/address.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMap>
 #include <QTreeView>
 
@@ -93,11 +94,18 @@ void Main::EditMark()
 
 // The details window stays open while the main window's selection may move on (to another row, or
 // another category): what it saves goes to the bookmark it shows, never to the one selected now.
-bool Main::SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked)
+bool Main::SaveMark(
+    const QString &title, const QString &address, const QString &note, bool titleLocked, const QString &category)
 {
     if (m_edited.handle.isEmpty())
         return true;
-    const bool saved = m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note, titleLocked);
+    const QString target = category.isEmpty() ? m_edited.table : category;
+    const bool saved = m_db.transact([&] {
+        return m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note, titleLocked)
+            && m_bookmarks.moveMarks(m_edited.table, { m_edited.handle }, target);
+    });
+    if (saved)
+        m_edited.table = target;
     DebriefList();
     if (!saved)
         Additions::Alert(m_bookmarks.errorMessage());
@@ -192,12 +200,13 @@ void Main::showDetails(const BookmarkDetails &details, const QStringList &keywor
         // A bookmark that could not be written keeps its window, so the edits are not lost.
         connect(m_details, &Details::saveRequested, this,
             [this](const QString &title, const QString &address, const QString &note, bool titleLocked) {
-                if (SaveMark(title, address, note, titleLocked) && m_details)
+                if (SaveMark(title, address, note, titleLocked, m_details->BMCategory()->currentText()) && m_details)
                     m_details->accept();
             });
     }
     m_details->ClearControls();
     m_details->showBookmark(details, keywords);
+    m_details->setCategories(m_categories.names(), m_edited.table);
     m_details->setStepsEnabled(!firstRow, !lastRow);
     m_details->setWindowTitle(Details::EditTitle);
     m_details->show();

@@ -529,13 +529,73 @@ class CliEndToEnd(unittest.TestCase):
         self.cli("delete", "Marks", gone, gone, home=home)  # a handle given twice is one bookmark
         self.assertEqual(handles(), [kept])
 
+    def database(self, home):
+        return sqlite3.connect(os.path.join(home, ".local", "share", "Pellux", "Bookmarks.rsd"))
+
+    def rows(self, home, table):
+        """Every column of a category's rows, by handle, as the database holds them."""
+        with self.database(home) as db:
+            return {row[18]: row for row in db.execute(f'SELECT * FROM "{table}"')}
+
+    def test_move_keeps_every_field_and_a_failed_write_leaves_the_bookmark_where_it_was(self):
+        home = self.fresh_home()
+        address = f"http://127.0.0.1:{self.ports['cafe']}/"
+        self.cli("add", "--category", "From", address, address, home=home)
+        self.cli("new-category", "To", home=home)
+        moving, staying = self.rows(home, "From")
+        with self.database(home) as db:
+            db.execute("UPDATE \"From\" SET fNote = 'n', fColor = 1, fVisists = 3, fLocked = 1, fAccessed = 1000, "
+                       "fUsername = 'u', fPassword = 'p', fIPAddress = '127.0.0.1' WHERE fHandle = ?", (moving,))
+        before = self.rows(home, "From")[moving]
+        self.assertIsNotNone(before[6])  # the icon's picture
+
+        self.cli("move", "From", moving, "--to", "To", home=home)
+        self.assertEqual(self.rows(home, "To"), {moving: before})
+        self.assertEqual(list(self.rows(home, "From")), [staying])
+        listed = self.cli("list", "To", home=home).stdout.rstrip("\n").split("\t")
+        self.assertEqual((listed[0], listed[10], listed[11]), (moving, "3", "true"))
+
+        with self.database(home) as db:
+            db.execute("CREATE TRIGGER refuse BEFORE INSERT ON \"To\" BEGIN SELECT RAISE(ABORT, 'no room'); END")
+        failed = self.cli("move", "From", staying, "--to", "To", check=False, home=home)
+        self.assertEqual(failed.returncode, 1)
+        self.assertIn("no room", failed.stderr)
+        self.assertEqual(list(self.rows(home, "From")), [staying])
+        self.assertEqual(list(self.rows(home, "To")), [moving])
+        for args in (["From", "404", "--to", "To"], ["From", staying, "--to", "Nowhere"]):
+            with self.subTest(args=args):
+                self.assertEqual(self.cli("move", *args, check=False, home=home).returncode, 1)
+
+    def test_rename_category_keeps_its_rows_index_and_search(self):
+        home = self.fresh_home()
+        address = f"http://127.0.0.1:{self.ports['cafe']}/"
+        self.cli("add", "--category", "Work", address, home=home)
+        self.cli("new-category", "Home", home=home)
+        self.assertEqual(self.cli("search", "coffee", home=home).stdout.split("\t")[0], "Work")  # index saved
+        before = self.rows(home, "Work")
+
+        self.assertEqual(self.cli("rename-category", "work", "Day Job", home=home).stdout, "DayJob\n")
+        self.assertEqual(self.cli("categories", home=home).stdout, "DayJob\nHome\n")
+        self.assertEqual(self.rows(home, "DayJob"), before)
+        with self.database(home) as db:
+            indexes = sorted(db.execute("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"))
+        self.assertEqual(indexes, [("DayJob fHandle", "DayJob"), ("Home fHandle", "Home")])
+        self.assertEqual(self.cli("search", "coffee", home=home).stdout.split("\t")[0], "DayJob")
+
+        taken = self.cli("rename-category", "Home", "Day Job", check=False, home=home)
+        self.assertEqual(taken.returncode, 1)
+        self.assertIn("There is already a category named Day Job.", taken.stderr)
+        self.assertEqual(self.cli("rename-category", "Nothing", "X", check=False, home=home).returncode, 1)
+        self.assertEqual(self.cli("categories", home=home).stdout, "DayJob\nHome\n")
+
     def test_usage_errors(self):
         self.assertEqual(self.cli("add", "not an address", check=False).returncode, 2)
         self.assertEqual(self.cli("frobnicate", check=False).returncode, 2)
         self.assertEqual(self.cli("drop-category", "Nothing", check=False).returncode, 1)
         self.assertEqual(self.cli("import-safari", "/nonexistent/file.plist", check=False).returncode, 1)
         self.assertIn("--category", self.cli("add", "--help").stdout)
-        for args in (["export", "out.csv"], ["export", "--html", "--csv", "out"], ["search"], ["backup"]):
+        for args in (["export", "out.csv"], ["export", "--html", "--csv", "out"], ["search"], ["backup"],
+                     ["move", "A", "1"], ["move", "A", "--to", "B"], ["rename-category", "A"]):
             with self.subTest(args=args):
                 self.assertEqual(self.cli(*args, check=False).returncode, 2)
         self.assertEqual(self.cli("backup", "/nonexistent/folder/b.rsd", check=False).returncode, 1)

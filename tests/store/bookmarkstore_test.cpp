@@ -373,3 +373,112 @@ TEST(BookmarkStore, GroupedWritesReachTheFileTogether)
     ASSERT_TRUE(f.store.updatePage(u"Marks"_s, u"2"_s, { u"Two"_s, {}, {}, {} }));
     EXPECT_EQ(titleInFile(u"2"_s), u"Two"_s) << "ungrouped, each write commits";
 }
+
+namespace {
+
+// A category "Other" beside "Marks", and a bookmark in "Marks" with every column filled.
+struct MoveFixture : Fixture {
+    MoveFixture()
+    {
+        CategoryList categories(temp.db);
+        categories.Initialize(u"Other"_s);
+        add(u"kept"_s);
+        EXPECT_TRUE(temp.db.insertRecord(u"Other"_s, { { u"fHandle"_s, u"already there"_s } }));
+        EXPECT_TRUE(temp.db.insertRecord(u"Marks"_s, filled));
+    }
+
+    // The rows of a table whole, keyed by handle, without their rowids.
+    QHash<QString, QVariantList> rows(const QString &table)
+    {
+        StoredRows stored;
+        EXPECT_TRUE(temp.db.readAllRows(table, &stored));
+        QHash<QString, QVariantList> byHandle;
+        const qsizetype handle = stored.columns.indexOf(u"fHandle"_s);
+        for (const QVariantList &values : std::as_const(stored.values))
+            byHandle.insert(values.at(handle).toString(), values);
+        return byHandle;
+    }
+
+    const QVariantMap filled { { u"fTitle"_s, u"Title"_s }, { u"fAddress"_s, u"http://a.example/"_s },
+        { u"fDomain"_s, u"http://a.example/"_s }, { u"fNote"_s, u"Note\rtwo lines"_s }, { u"fUsername"_s, u"me"_s },
+        { u"fPassword"_s, u"secret"_s }, { u"fFavicon"_s, QByteArray("\x89PNG\0icon", 9) },
+        { u"fFavimask"_s, QByteArray("\x89PNG\0mask", 9) }, { u"fCustomIcon"_s, true }, { u"fLocked"_s, true },
+        { u"fUpdate"_s, u"Not Found (404)"_s }, { u"fProcessed"_s, true }, { u"fVisists"_s, 7 }, { u"fColor"_s, 1 },
+        { u"fAccessed"_s, 1700000000 }, { u"fModified"_s, 1700000100 }, { u"fCreated"_s, 1600000000 },
+        { u"fIPAddress"_s, u"127.0.0.1"_s }, { u"fHandle"_s, u"moving"_s }, { u"fKeywords"_s, u"a, b"_s },
+        { u"fDescription"_s, u"What it is"_s } };
+};
+
+} // namespace
+
+TEST(BookmarkStore, AMovedBookmarkKeepsEveryFieldAndItsHandleInItsNewTableOnly)
+{
+    MoveFixture f;
+    ASSERT_EQ(f.filled.size(), 21);
+    const QVariantList before = f.rows(u"Marks"_s).value(u"moving"_s);
+    ASSERT_EQ(before.size(), 21);
+
+    ASSERT_TRUE(f.store.moveMarks(u"Marks"_s, { u"moving"_s }, u"Other"_s)) << f.store.errorMessage().toStdString();
+    EXPECT_EQ(f.rows(u"Other"_s).value(u"moving"_s), before);
+    EXPECT_EQ(f.handles(), QStringList { u"kept"_s });
+    // Listed after the rows the category had.
+    QStringList listed;
+    for (const BookmarkRow &row : f.store.list(u"Other"_s))
+        listed << row.handle;
+    EXPECT_EQ(listed, (QStringList { u"already there"_s, u"moving"_s }));
+    const BookmarkDetails moved = f.store.details(u"Other"_s, u"moving"_s);
+    EXPECT_TRUE(moved.life.favourite);
+    EXPECT_TRUE(moved.life.titleLocked);
+    EXPECT_EQ(moved.life.visits, 7);
+    EXPECT_EQ(moved.life.deadReason, u"Not Found (404)"_s);
+}
+
+TEST(BookmarkStore, ACopyGetsTheNewHandleAndTheOriginalStays)
+{
+    MoveFixture f;
+    const QVariantList original = f.rows(u"Marks"_s).value(u"moving"_s);
+    ASSERT_TRUE(f.store.copyMarks(u"Marks"_s, { u"moving"_s, u"kept"_s }, u"Other"_s, { u"copy1"_s, u"copy2"_s }));
+    EXPECT_EQ(f.rows(u"Marks"_s).value(u"moving"_s), original);
+    QVariantList copy = f.rows(u"Other"_s).value(u"copy1"_s);
+    ASSERT_EQ(copy.size(), 21);
+    copy[18] = u"moving"_s; // fHandle
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(f.rows(u"Other"_s).value(u"copy2"_s).value(1), u"example.com"_s);
+    EXPECT_EQ(f.rows(u"Other"_s).size(), 3);
+}
+
+// Whatever write fails, the bookmark is in exactly one table afterwards: the one it was in.
+TEST(BookmarkStore, AnInterruptedMoveLeavesTheBookmarksWhereTheyWere)
+{
+    const struct {
+        const char *why;
+        QString target;
+        QString prepare;
+        QStringList handles;
+    } cases[] = {
+        { "target lacks a column", u"Short"_s, u"CREATE TABLE Short (fTitle Binary, fHandle VarChar)"_s,
+            { u"moving"_s } },
+        { "target refuses rows", u"Other"_s,
+            u"CREATE TRIGGER refuse BEFORE INSERT ON Other BEGIN SELECT RAISE(ABORT, 'no rows here'); END"_s,
+            { u"moving"_s } },
+        { "source refuses deletion", u"Other"_s,
+            u"CREATE TRIGGER keep BEFORE DELETE ON Marks BEGIN SELECT RAISE(ABORT, 'kept here'); END"_s,
+            { u"moving"_s, u"kept"_s } },
+        { "one bookmark is gone", u"Other"_s, u"DELETE FROM Marks WHERE fHandle = 'kept'"_s,
+            { u"moving"_s, u"kept"_s } },
+        { "target is gone", u"Nowhere"_s, u"SELECT 1"_s, { u"moving"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        MoveFixture f;
+        ASSERT_TRUE(f.temp.db.execute(c.prepare)) << f.temp.db.errorMessage().toStdString();
+        const QVariantList before = f.rows(u"Marks"_s).value(u"moving"_s);
+        const qsizetype targetRows = f.temp.db.selectAll(c.target).recordCount();
+
+        EXPECT_FALSE(f.store.moveMarks(u"Marks"_s, c.handles, c.target));
+        EXPECT_FALSE(f.store.errorMessage().isEmpty());
+        EXPECT_EQ(f.rows(u"Marks"_s).value(u"moving"_s), before);
+        EXPECT_EQ(f.temp.db.selectAll(c.target).recordCount(), targetRows);
+        EXPECT_FALSE(f.temp.db.inTransaction());
+    }
+}

@@ -282,3 +282,59 @@ TEST(CategoryList, AFailedCreationInsideALargerTransactionUndoesOnlyItself)
     EXPECT_EQ(tableNames(temp.db), QStringList { u"Imported"_s });
     EXPECT_EQ(temp.db.selectAll(u"Imported"_s).recordCount(), 1);
 }
+
+TEST(CategoryList, RenamingKeepsTheRowsTheHandleIndexAndTheSelection)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    CategoryList list(temp.db);
+    makeCategories(list, { u"A"_s, u"Work"_s, u"C"_s });
+    ASSERT_TRUE(temp.db.insertRecord(u"Work"_s, { { u"fHandle"_s, u"1"_s } }));
+    list.select(1);
+
+    const auto indexes = [&] {
+        QStringList names;
+        for (RecordSet index = temp.db.query(u"SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"_s);
+             !index.atEnd(); index.next())
+            names << index.field(0).stringValue() + u" on "_s + index.field(1).stringValue();
+        return names;
+    };
+    // The name rule of a new category; a change of letter case alone is a rename too.
+    for (const auto &[name, table] :
+        { std::pair { u"Odds And Ends"_s, u"OddsEnds"_s }, { u"oddsends"_s, u"oddsends"_s } }) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(list.rename(list.selectedTable(), name)) << list.errorMessage().toStdString();
+        EXPECT_EQ(list.names(), (QStringList { u"A"_s, table, u"C"_s }));
+        EXPECT_EQ(list.selectedTable(), table);
+        EXPECT_EQ(list.listedTable(), table);
+        EXPECT_EQ(temp.db.selectWhere(table, u"fHandle"_s, u"1"_s).recordCount(), 1);
+        EXPECT_TRUE(indexes().contains(Database::handleIndexName(table) + u" on "_s + table));
+        EXPECT_EQ(indexes().size(), 3);
+    }
+}
+
+TEST(CategoryList, ARenameToATakenOrEmptyNameIsRefusedWithASentence)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    CategoryList list(temp.db);
+    makeCategories(list, { u"Work"_s, u"Home"_s });
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        { u"Work"_s, u"There is already a category named Work."_s },
+        { u"work"_s, u"There is already a category named work."_s },
+        { u"Wo rk"_s, u"There is already a category named Wo rk."_s },
+        { u"   "_s, u"A category needs a name that is not only spaces."_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_FALSE(list.rename(u"Home"_s, c.name));
+        EXPECT_EQ(list.errorMessage(), c.message);
+        EXPECT_EQ(tableNames(temp.db), (QStringList { u"Work"_s, u"Home"_s }));
+    }
+    // The same name again changes nothing and is no failure.
+    EXPECT_TRUE(list.rename(u"Home"_s, u"Home"_s));
+    EXPECT_TRUE(list.errorMessage().isEmpty());
+}

@@ -202,6 +202,8 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
     // A refresh that fails changes no row, yet its row stops showing it under way.
     connect(&m_retrieval, &Retrieval::finished, &m_refresh, &RefreshCoalescer::request);
+    connect(&m_retrieval, &Retrieval::bookmarkChanged, this, &Main::fetchProgressed);
+    connect(&m_retrieval, &Retrieval::finished, this, &Main::fetchProgressed);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
     connect(&m_intake, &DropIntake::itemStarted, this, [this](const QString &item) {

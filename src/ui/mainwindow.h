@@ -200,6 +200,8 @@ private:
     QMap<QString, QStringList> selectedByTable() const;
     void bookmarkDoubleClicked(const QModelIndex &index);
     void stepEdited(int step);
+    void showDetailsStatus(const BookmarkDetails &bookmark);
+    void fetchProgressed();
     void tabEntered(int tab);
     void tabExited(int tab);
     void restoreFrame();

@@ -177,6 +177,23 @@ void Main::setShownColumns(const QList<bool> &shown)
     DebriefList();
 }
 
+void Main::showDetailsStatus(const BookmarkDetails &bookmark)
+{
+    const MaskedPicture icon = m_bookmarks.storedIcon(m_edited.table, m_edited.handle);
+    m_details->showStatus(bookmark, (icon.isNull() ? m_genericIcon : icon).composed(),
+        m_retrieval.isUnderWay(m_edited.table, m_edited.handle));
+}
+
+// A fetch of the bookmark on show may end (or bring its icon) while its window is open.
+void Main::fetchProgressed()
+{
+    if (!details())
+        return;
+    const BookmarkDetails bookmark = m_bookmarks.details(m_edited.table, m_edited.handle);
+    if (bookmark.found)
+        showDetailsStatus(bookmark);
+}
+
 Details *Main::details() const
 {
     return m_details && m_details->isVisible() ? m_details.data() : nullptr;
@@ -198,6 +215,7 @@ void Main::showDetails(const BookmarkDetails &details, const QStringList &keywor
     }
     m_details->ClearControls();
     m_details->showBookmark(details, keywords);
+    showDetailsStatus(details);
     m_details->setStepsEnabled(!firstRow, !lastRow);
     m_details->setWindowTitle(Details::EditTitle);
     m_details->show();

@@ -330,6 +330,7 @@ void Main::buildPageZero(QWidget *page)
     connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
     connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
+    connect(m_bookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Main::updateSelectionTools);
     for (QTreeView *watched : { static_cast<QTreeView *>(m_categoryList), m_bookmarkList })
         watched->installEventFilter(this);
 }
@@ -395,6 +396,11 @@ void Main::buildMenus()
     view->addAction(u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J), this, &Main::showViewOptionsSheet);
 
     QMenu *bookmarks = bar->addMenu(u"&Bookmarks"_s);
+    m_selectionItems = { bookmarks->addAction(u"Info"_s, this, &Main::EditMark),
+        bookmarks->addAction(u"Delete"_s, this, &Main::deleteSelected),
+        bookmarks->addAction(u"Make Favorite"_s, this, &Main::toggleFavourite),
+        bookmarks->addAction(u"Update"_s, this, &Main::refreshSelected) };
+    bookmarks->addSeparator();
     QMenu *exportMenu = bookmarks->addMenu(u"Export Bookmarks"_s);
     exportMenu->addAction(u"As HTML"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Html); });
     exportMenu->addAction(u"As Text File"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Csv); });
@@ -501,6 +507,19 @@ void Main::setUpTools()
         tool->show();
         m_tools.append(tool);
     }
+    updateSelectionTools();
+}
+
+// The tools and items that act on the selected bookmarks can be used only while there are some.
+void Main::updateSelectionTools()
+{
+    const bool selected = m_bookmarkList->selectionModel()->hasSelection();
+    for (int k = 0; k < m_tools.size(); ++k) {
+        if (BookmarkStore::ToolRelay(m_toolbarText, k + 1) != ToolAction::AddBookmark)
+            m_tools[k]->setEnabled(selected);
+    }
+    for (QAction *item : std::as_const(m_selectionItems))
+        item->setEnabled(selected);
 }
 
 void Main::ToolRelay(int button)

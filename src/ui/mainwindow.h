@@ -84,7 +84,10 @@ public:
     // be written (gone meanwhile, or the engine failed); the user has then been told why.
     // titleLocked keeps the title, or lets the next fetch replace it.
     bool SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked);
+    // Deletes the selected bookmarks when the bookmark list has the focus (its keys and tool).
     void DeleteMark();
+    // Deletes the selected bookmarks (Bookmarks ▸ Delete).
+    void deleteSelected();
     // "Make Favorite": marks every selected bookmark when any is unmarked, else unmarks them all.
     void toggleFavourite();
     // "Update": fetches the selected bookmarks again; their rows show them under way meanwhile.
@@ -190,6 +193,7 @@ private:
     void OpenRoutine();
     QString askForSaveFile(const QString &caption, const QString &filter);
     void setUpTools();
+    void updateSelectionTools();
     void rebuildBookmarkList();
     void setMainActive(bool active);
     void editCommand(int command);
@@ -248,6 +252,7 @@ private:
     QList<Canvas *> m_tabs;
     QStringList m_toolbarText;
     QList<ToolButton *> m_tools;
+    QList<QAction *> m_selectionItems; // the menu items of the tools that act on the selection
 
     QString m_listedTable; // the category whose rows the bookmark list shows
     struct {

@@ -50,6 +50,8 @@ void Main::rebuildBookmarkList()
         ListSelection::selectOnly(m_bookmarkList, selectedRows.value(0, -1));
     else
         ListSelection::selectRows(m_bookmarkList, m_listModel.rowsOf(selected), m_listModel.rowsOf({ current }).value(0, -1));
+    // A reset empties the selection without a word.
+    updateSelectionTools();
 }
 
 // Reading the search index takes longer than a key may wait for its results: it is read when the
@@ -121,7 +123,13 @@ void Main::stepEdited(int step)
 
 void Main::DeleteMark()
 {
-    if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
+    if (BookmarkFocus)
+        deleteSelected();
+}
+
+void Main::deleteSelected()
+{
+    if (!m_bookmarkList->selectionModel()->hasSelection())
         return;
     if (m_deletions.deleteBookmarks(selectedByTable()) == 0 && !m_deletions.errorMessage().isEmpty())
         Additions::Alert(m_deletions.errorMessage());

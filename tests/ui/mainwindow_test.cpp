@@ -333,18 +333,66 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     settle();
     EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 
-    // "Make Favorite" and "Update" press and release visibly; with nothing selected neither changes a row.
-    window.bookmarkList()->clearSelection();
+    // "Make Favorite" and "Update" press and release visibly.
+    select(window.bookmarkList(), { 0 });
     for (int tool : { 3, 4 }) {
         ToolButton *button = window.tools()[tool];
         const QImage before = button->grab().toImage();
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_NE(button->grab().toImage(), before);
-        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-200, -100));
         EXPECT_EQ(button->grab().toImage(), before);
     }
+}
+
+// Info, Delete, Make Favorite and Update, tools and menu items, can be used only on a selection.
+TEST_F(MainWindowTest, SelectionToolsAreEnabledOnlyWhileBookmarksAreSelected)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
+    addCategory(u"Beta"_s, { u"b1"_s });
+    Main &window = open();
+    QHash<QString, QAction *> items;
+    for (QAction *item : window.menuBar()->actions()[3]->menu()->actions())
+        items.insert(item->text(), item);
+    const QStringList acting = { u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const auto expectUsable = [&](bool usable) {
+        EXPECT_TRUE(window.tools()[0]->isEnabled());
+        for (int tool = 1; tool <= 4; ++tool) {
+            SCOPED_TRACE(acting[tool - 1].toStdString());
+            EXPECT_EQ(window.tools()[tool]->caption(), acting[tool - 1]);
+            EXPECT_EQ(window.tools()[tool]->isEnabled(), usable);
+            ASSERT_TRUE(items.contains(acting[tool - 1]));
+            EXPECT_EQ(items[acting[tool - 1]]->isEnabled(), usable);
+        }
+    };
+    QTreeView *list = window.bookmarkList();
+    expectUsable(false);
+    clickCell(list, 1, 0);
+    expectUsable(true);
+    // A disabled tool takes no click: the row stays.
+    list->clearSelection();
+    expectUsable(false);
+    QTest::mouseClick(window.tools()[2], Qt::LeftButton, {}, QPoint(5, 5));
     settle();
-    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
+    EXPECT_EQ(rowCount(list), 2);
+
+    // A category too short for the selected row's place selects nothing.
+    clickCell(list, 1, 0);
+    QTreeWidget *categories = window.categoryList();
+    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
+        categories->visualItemRect(categories->topLevelItem(1)).center());
+    settle();
+    ASSERT_EQ(column(list), QStringList { u"b1"_s });
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+    expectUsable(false);
+
+    // The menu's Delete acts on the selection wherever the focus is.
+    clickCell(list, 0, 0);
+    categories->setFocus();
+    items[u"Delete"_s]->trigger();
+    settle();
+    EXPECT_EQ(rowCount(list), 0);
+    expectUsable(false);
 }
 
 TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)

@@ -11,6 +11,7 @@
 #include "web/address.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMap>
 #include <QTreeView>
 
@@ -45,6 +46,11 @@ void Main::rebuildBookmarkList()
         m_listModel.showHits(m_search->find(m_searchText));
     else // without categories the list is emptied, so no rows of a dropped table stay on show
         m_listModel.showCategory(m_categories.count() == 0 ? QString() : m_listedTable);
+    // The sorted column may stand elsewhere in the new listing: its heading shows it there.
+    {
+        const QSignalBlocker unsorted(m_bookmarkList->header());
+        m_bookmarkList->header()->setSortIndicator(m_listModel.sortColumn(), m_listModel.sortOrder());
+    }
 
     if (otherCategory)
         ListSelection::selectOnly(m_bookmarkList, selectedRows.value(0, -1));

@@ -881,6 +881,47 @@ TEST_F(MainWindowTest, HeadingsSortByValueAndAThirdClickGoesBackToTheStoredOrder
     EXPECT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s, u"hundred"_s }));
 }
 
+// A search shows the columns chosen, after its own "Category", and keeps the order by the column
+// sorted wherever it stands now.
+TEST_F(MainWindowTest, SearchKeepsTheChosenColumnsAndTheirSorting)
+{
+    addCategory(u"Alpha"_s, { u"nine"_s, u"ten"_s });
+    addCategory(u"Beta"_s, { u"hundred"_s });
+    BookmarkStore store(db(), {});
+    const QList<std::tuple<QString, QString, int>> visits
+        = { { u"Alpha"_s, u"nine"_s, 9 }, { u"Alpha"_s, u"ten"_s, 10 }, { u"Beta"_s, u"hundred"_s, 100 } };
+    for (const auto &[table, handle, count] : visits)
+        for (int i = 0; i < count; ++i)
+            store.recordVisit(table, handle, QDateTime::currentDateTimeUtc());
+    Main &window = open();
+    window.setShownColumns(showing({ u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    settle();
+    QTreeView *list = window.bookmarkList();
+    const auto headings = [list] {
+        QStringList result;
+        for (int section = 0; section < list->model()->columnCount(); ++section)
+            result.append(heading(list, section));
+        return result;
+    };
+    list->sortByColumn(2, Qt::DescendingOrder); // a click on "Visits"
+    ASSERT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s }));
+
+    window.searchField()->setText(u"example"_s);
+    settle();
+    EXPECT_EQ(headings(),
+        (QStringList { u"Title"_s, u"Category"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    EXPECT_EQ(column(list), (QStringList { u"hundred"_s, u"ten"_s, u"nine"_s }));
+    EXPECT_EQ(column(list, 3), (QStringList { u"100"_s, u"10"_s, u"9"_s }));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 3);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    window.searchField()->clear();
+    settle();
+    EXPECT_EQ(headings(), (QStringList { u"Title"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    EXPECT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s }));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 2);
+}
+
 TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)
 {
     Main &window = open();

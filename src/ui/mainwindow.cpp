@@ -27,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -772,6 +773,10 @@ void Main::editCommand(int command)
         }
     } else if (command == Undo || command == Redo) {
         undoDeletion(command == Redo);
+    } else if (focus == m_bookmarkList && command == Copy) {
+        copySelected();
+    } else if (focus == m_bookmarkList && command == Paste) {
+        pasteIntoBookmarks(QApplication::clipboard()->mimeData());
     } else if (auto *view = qobject_cast<QAbstractItemView *>(focus); view && command == SelectAll) {
         view->selectAll();
     }
@@ -870,7 +875,16 @@ bool Main::listDropEvent(QWidget *viewport, QEvent *event)
 
 void Main::dropOnBookmarks(const QMimeData *data)
 {
-    const QList<DroppedItem> items = droppedItems(data);
+    takeInChecked(droppedItems(data));
+}
+
+void Main::pasteIntoBookmarks(const QMimeData *data)
+{
+    takeInChecked(pastedItems(data));
+}
+
+void Main::takeInChecked(const QList<DroppedItem> &items)
+{
     if (isBadAddress(BasePath(droppedText(items))))
         return;
     GetDropped(items);

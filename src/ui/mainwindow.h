@@ -75,6 +75,10 @@ public:
     // Takes the items in through the Processing sheet, into the selected category (or a new
     // "Untitled" one), a slice at a time; the sheet closes and the list is rebuilt at the end.
     void GetDropped(const QList<DroppedItem> &items);
+    // Edit ▸ Copy in the bookmark list: the selected bookmarks' addresses, as text and as links.
+    void copySelected();
+    // Edit ▸ Paste in the bookmark list: the addresses pasted are taken in as dropped ones are.
+    void pasteIntoBookmarks(const QMimeData *data);
 
     // Bookmarks. DebriefList only asks for a rebuild: every request made in one turn of the event
     // loop is served by a single rebuild at the end of that turn.
@@ -212,6 +216,8 @@ private:
     void storeFrame();
     bool listDropEvent(QWidget *viewport, QEvent *event);
     void intakeFinished();
+    // Takes the items in unless the first one is no address at all.
+    void takeInChecked(const QList<DroppedItem> &items);
 
     plist &m_prefs;
     Database &m_db;

@@ -11,8 +11,10 @@
 #include "web/address.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QMap>
+#include <QMimeData>
 #include <QTreeView>
 
 #include <algorithm>
@@ -87,6 +89,27 @@ QStringList Main::selectedHandles() const
     for (int row : ListSelection::rows(m_bookmarkList))
         handles.append(m_listModel.handle(row));
     return handles;
+}
+
+// Other programs take the addresses as text, one a line, or as a list of links.
+void Main::copySelected()
+{
+    QStringList addresses;
+    QList<QUrl> urls;
+    for (int row : ListSelection::rows(m_bookmarkList)) {
+        const QString address = m_bookmarks.details(m_listModel.table(row), m_listModel.handle(row)).address;
+        if (address.isEmpty())
+            continue;
+        addresses.append(address);
+        if (const QUrl url = webUrl(address); !url.isEmpty())
+            urls.append(url);
+    }
+    if (addresses.isEmpty())
+        return;
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(addresses.join(u'\n'));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void Main::EditMark()

@@ -32,6 +32,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -641,18 +642,33 @@ void Main::categoryClicked(QTreeWidgetItem *item)
     DebriefList();
 }
 
-QString Main::askForSaveFile(const QString &caption, const QString &filter)
+// A name typed without an extension gets the file type's, as the file dialog adds it before it
+// asks whether to replace a file of that name.
+QString Main::askForSaveFile(const QString &caption, const QString &filter, const QString &extension)
 {
-    if (chooseSaveFile)
-        return chooseSaveFile(caption, filter);
-    return QFileDialog::getSaveFileName(this, caption, QDir::homePath(), filter);
+    QString path;
+    if (chooseSaveFile) {
+        path = chooseSaveFile(caption, filter, m_saveFolder);
+    } else {
+        QFileDialog dialog(this, caption, m_saveFolder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(extension);
+        if (dialog.exec() == QDialog::Accepted)
+            path = dialog.selectedFiles().value(0);
+    }
+    if (path.isEmpty())
+        return {};
+    if (!QFileInfo(path).fileName().contains(u'.'))
+        path += u'.' + extension;
+    m_saveFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 void Main::exportBookmarks(BookmarkExport::Format format)
 {
     const bool html = format == BookmarkExport::Format::Html;
-    const QString path = askForSaveFile(u"Export Bookmarks"_s,
-                                        html ? u"Bookmark files (*.html *.htm)"_s : u"Comma-separated values (*.csv)"_s);
+    const QString path = html ? askForSaveFile(u"Export Bookmarks"_s, u"Bookmark files (*.html *.htm)"_s, u"html"_s)
+                              : askForSaveFile(u"Export Bookmarks"_s, u"Comma-separated values (*.csv)"_s, u"csv"_s);
     if (path.isEmpty())
         return;
     BookmarkExport exporter(m_db);
@@ -662,7 +678,7 @@ void Main::exportBookmarks(BookmarkExport::Format format)
 
 void Main::backupDatabase()
 {
-    const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s);
+    const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s, u"rsd"_s);
     if (!path.isEmpty() && !m_db.backup(path))
         Additions::Alert(m_db.errorMessage());
 }

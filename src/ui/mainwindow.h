@@ -12,6 +12,7 @@
 #include "ui/dropintake.h"
 #include "ui/settingswindow.h"
 
+#include <QDir>
 #include <QList>
 #include <QMap>
 #include <QMainWindow>
@@ -125,9 +126,10 @@ public:
     // "Export Bookmarks" and "Backup": write the file the user names; problems reach Alert.
     void exportBookmarks(BookmarkExport::Format format);
     void backupDatabase();
-    // Asks where to save a file (caption, file-type filter); an empty answer gives up. Tests
-    // answer here instead of a file dialog.
-    std::function<QString(const QString &, const QString &)> chooseSaveFile;
+    // Asks where to save a file (caption, file-type filter, the folder the dialog starts in: the
+    // one last saved in during this run); an empty answer gives up. Tests answer here instead of a
+    // file dialog.
+    std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
 
     // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
     // shown at once.
@@ -195,7 +197,7 @@ private:
     void buildToolbar();
     void buildMenus();
     void OpenRoutine();
-    QString askForSaveFile(const QString &caption, const QString &filter);
+    QString askForSaveFile(const QString &caption, const QString &filter, const QString &extension);
     void setUpTools();
     void updateSelectionTools();
     void rebuildBookmarkList();
@@ -260,6 +262,7 @@ private:
     QList<ToolButton *> m_tools;
     QList<QAction *> m_selectionItems; // the menu items of the tools that act on the selection
 
+    QString m_saveFolder = QDir::homePath(); // where the last export or backup went
     QString m_listedTable; // the category whose rows the bookmark list shows
     struct {
         QString table;

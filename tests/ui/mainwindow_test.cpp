@@ -577,7 +577,7 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
     const QHash<QString, QString> targets = { { u"Backup"_s, out.filePath(u"copy.rsd"_s) },
         { u"As HTML"_s, out.filePath(u"bookmarks.html"_s) }, { u"As Text File"_s, out.filePath(u"bookmarks.csv"_s) } };
     QString item;
-    window.chooseSaveFile = [&](const QString &, const QString &) { return targets.value(item); };
+    window.chooseSaveFile = [&](const QString &, const QString &, const QString &) { return targets.value(item); };
     for (const QString &text : { u"Backup"_s, u"As HTML"_s, u"As Text File"_s }) {
         item = text;
         items[text]->trigger();
@@ -590,6 +590,46 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
     items[u"As Text File"_s]->trigger();
     EXPECT_EQ(QDir(out.path()).count(), 2 + 3u);
     EXPECT_TRUE(window.isVisible());
+}
+
+// A name typed without an extension gets its file type's; each dialog starts where the last file went.
+TEST_F(MainWindowTest, ExportsAndBackupsGetTheirExtensionAndStartInTheLastFolder)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s });
+    Main &window = open();
+    QHash<QString, QAction *> items;
+    for (QAction *menu : window.menuBar()->actions())
+        for (QAction *item : menu->menu()->actions())
+            items.insert(item->text(), item);
+    for (QAction *item : items[u"Export Bookmarks"_s]->menu()->actions())
+        items.insert(item->text(), item);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const struct {
+        QString item;
+        QString typed;
+        QString written;
+        QString startsIn;
+    } cases[] = {
+        { u"As HTML"_s, first.filePath(u"bookmarks"_s), first.filePath(u"bookmarks.html"_s), QDir::homePath() },
+        { u"As Text File"_s, second.filePath(u"list"_s), second.filePath(u"list.csv"_s), first.path() },
+        { u"Backup"_s, second.filePath(u"copy"_s), second.filePath(u"copy.rsd"_s), second.path() },
+        { u"As HTML"_s, first.filePath(u"kept.htm"_s), first.filePath(u"kept.htm"_s), second.path() },
+        { u"Backup"_s, first.filePath(u"v1.2"_s), first.filePath(u"v1.2"_s), first.path() },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.typed.toStdString());
+        QString startedIn;
+        window.chooseSaveFile = [&](const QString &, const QString &, const QString &folder) {
+            startedIn = folder;
+            return each.typed;
+        };
+        items[each.item]->trigger();
+        EXPECT_EQ(startedIn, each.startsIn);
+        EXPECT_GT(QFileInfo(each.written).size(), 0);
+    }
+    EXPECT_EQ(QDir(first.path()).entryList(QDir::Files),
+        (QStringList { u"bookmarks.html"_s, u"kept.htm"_s, u"v1.2"_s }));
 }
 
 TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)

@@ -14,9 +14,10 @@
 
 // The rows of the bookmark list: the bookmarks of one category, or the hits of a search over every
 // category. Column 0 is the title; the others are optional columns of BookmarkColumns (in a search
-// the same, after a "Category" column unless it is one of them). A row knows its table and handle, so it stays tied to its record
-// however the list is sorted. Search hits come without pictures: their icons are read a slice at a
-// time and announced through dataChanged; a new listing stops the slices of the one before.
+// the same, after a "Category" column unless it is one of them). A row knows its table and handle,
+// so it stays tied to its record however the list is sorted. Search hits come without pictures:
+// their icons are read a slice at a time and announced through dataChanged; a new listing stops the
+// slices of the one before.
 class BookmarkListModel : public QAbstractTableModel {
     Q_OBJECT
 

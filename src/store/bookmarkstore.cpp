@@ -91,8 +91,8 @@ BookmarkDetails detailsOf(const RecordSet &row, const QList<int> &life)
     return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
         row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
         row.field(u"fDescription"_s).stringValue(), row.field(Handle).stringValue(),
-        row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
-        flagOf(row.field(u"fCustomIcon"_s)), lifeAt(row, life), row.field(u"fIPAddress"_s).stringValue() };
+        row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)), flagOf(row.field(u"fCustomIcon"_s)),
+        lifeAt(row, life), row.field(u"fIPAddress"_s).stringValue() };
 }
 
 } // namespace

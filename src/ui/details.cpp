@@ -365,9 +365,9 @@ void Details::showStatus(const BookmarkDetails &bookmark, const QImage &icon, bo
     m_ipAddress->setText(bookmark.ipAddress);
     m_well->setPixmap(QPixmap::fromImage(icon));
     const QString health = BookmarkColumns::cellText(BookmarkColumns::Status, bookmark, {});
-    m_serverStatus->setText(health.isEmpty() ? QString()
-                                             : u"%1 (checked %2)"_s.arg(health,
-                                                 BookmarkColumns::cellText(BookmarkColumns::LastUpdate, bookmark, {})));
+    m_serverStatus->setText(health.isEmpty()
+            ? QString()
+            : u"%1 (checked %2)"_s.arg(health, BookmarkColumns::cellText(BookmarkColumns::LastUpdate, bookmark, {})));
     m_wheel->setVisible(fetching);
     m_serverStatus->setVisible(!fetching);
 }

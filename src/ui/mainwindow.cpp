@@ -332,7 +332,8 @@ void Main::buildPageZero(QWidget *page)
     connect(m_categoryList, &QTreeWidget::itemSelectionChanged, this, &Main::categoriesChanged);
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
     connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
-    connect(m_bookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Main::updateSelectionTools);
+    connect(
+        m_bookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Main::updateSelectionTools);
     for (QTreeView *watched : { static_cast<QTreeView *>(m_categoryList), m_bookmarkList })
         watched->installEventFilter(this);
 }

@@ -14,8 +14,8 @@
 
 #include <QDir>
 #include <QList>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>

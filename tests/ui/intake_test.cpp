@@ -407,7 +407,8 @@ TEST_F(IntakeTest, CopyPutsTheSelectedAddressesOnTheClipboardAndPasteTakesAddres
         QStringList added;
     } pastes[] = {
         { u"no address here"_s, {} },
-        { u"%1\r\n  %2 \n\n"_s.arg(address(u"/one"_s), address(u"/two"_s)), { address(u"/one"_s), address(u"/two"_s) } },
+        { u"%1\r\n  %2 \n\n"_s.arg(address(u"/one"_s), address(u"/two"_s)),
+            { address(u"/one"_s), address(u"/two"_s) } },
     };
     for (const auto &paste : pastes) {
         SCOPED_TRACE(paste.text.toStdString());

@@ -379,8 +379,8 @@ TEST_F(MainWindowTest, SelectionToolsAreEnabledOnlyWhileBookmarksAreSelected)
     // A category too short for the selected row's place selects nothing.
     clickCell(list, 1, 0);
     QTreeWidget *categories = window.categoryList();
-    QTest::mouseClick(categories->viewport(), Qt::LeftButton, {},
-        categories->visualItemRect(categories->topLevelItem(1)).center());
+    QTest::mouseClick(
+        categories->viewport(), Qt::LeftButton, {}, categories->visualItemRect(categories->topLevelItem(1)).center());
     settle();
     ASSERT_EQ(column(list), QStringList { u"b1"_s });
     EXPECT_FALSE(list->selectionModel()->hasSelection());
@@ -628,8 +628,8 @@ TEST_F(MainWindowTest, ExportsAndBackupsGetTheirExtensionAndStartInTheLastFolder
         EXPECT_EQ(startedIn, each.startsIn);
         EXPECT_GT(QFileInfo(each.written).size(), 0);
     }
-    EXPECT_EQ(QDir(first.path()).entryList(QDir::Files),
-        (QStringList { u"bookmarks.html"_s, u"kept.htm"_s, u"v1.2"_s }));
+    EXPECT_EQ(
+        QDir(first.path()).entryList(QDir::Files), (QStringList { u"bookmarks.html"_s, u"kept.htm"_s, u"v1.2"_s }));
 }
 
 TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)

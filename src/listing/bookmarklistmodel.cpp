@@ -14,12 +14,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QList<int> SearchColumns = { BookmarkColumns::Category, BookmarkColumns::Domain };
-
-} // namespace
-
 BookmarkListModel::BookmarkListModel(BookmarkStore &store, MaskedPicture genericIcon, QObject *parent)
     : QAbstractTableModel(parent)
     , m_store(store)
@@ -69,7 +63,10 @@ void BookmarkListModel::showHits(const QList<SearchHit> &hits)
     beginResetModel();
     const int generation = ++m_generation;
     m_search = true;
-    m_columns = SearchColumns;
+    m_columns = BookmarkColumns::shownIndexes(m_shown);
+    // Hits come from every category: they say which.
+    if (!m_columns.contains(BookmarkColumns::Category))
+        m_columns.prepend(BookmarkColumns::Category);
     m_rows.clear();
     m_rows.reserve(hits.size());
     for (const SearchHit &hit : hits)
@@ -251,6 +248,14 @@ QVariant BookmarkListModel::headerData(int section, Qt::Orientation orientation,
     return section == 0 ? u"Title"_s : BookmarkColumns::captions().value(optionalColumn(section));
 }
 
+int BookmarkListModel::sortColumn() const
+{
+    if (m_sortedBy == TitleColumn)
+        return 0;
+    const qsizetype place = m_columns.indexOf(m_sortedBy);
+    return place < 0 ? -1 : int(place) + 1;
+}
+
 QVariant BookmarkListModel::sortKey(const Row &row, int column) const
 {
     if (column == 0)
@@ -260,7 +265,7 @@ QVariant BookmarkListModel::sortKey(const Row &row, int column) const
 
 void BookmarkListModel::sort(int column, Qt::SortOrder order)
 {
-    m_sortColumn = column;
+    m_sortedBy = column < 0 ? NoColumn : optionalColumn(column);
     m_sortOrder = order;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -283,7 +288,7 @@ void BookmarkListModel::sort(int column, Qt::SortOrder order)
 
 void BookmarkListModel::sortRows()
 {
-    const int column = m_sortColumn < columnCount() ? m_sortColumn : -1;
+    const int column = sortColumn();
     if (column < 0) {
         const auto byListed = [](const Row &left, const Row &right) { return left.listed < right.listed; };
         if (!std::is_sorted(m_rows.cbegin(), m_rows.cend(), byListed))

@@ -16,9 +16,10 @@ class QMimeData;
 
 // The rows of the bookmark list: the bookmarks of one category, or the hits of a search over every
 // category. Column 0 is the title; the others are optional columns of BookmarkColumns (in a search
-// always "Category" and "Domain"). A row knows its table and handle, so it stays tied to its record
-// however the list is sorted. Search hits come without pictures: their icons are read a slice at a
-// time and announced through dataChanged; a new listing stops the slices of the one before.
+// the same, after a "Category" column unless it is one of them). A row knows its table and handle,
+// so it stays tied to its record however the list is sorted. Search hits come without pictures:
+// their icons are read a slice at a time and announced through dataChanged; a new listing stops the
+// slices of the one before.
 class BookmarkListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -82,8 +83,12 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Column -1 is the order the rows were listed in. The order holds for later listings too.
+    // Column -1 is the order the rows were listed in. The order holds for later listings too, by the
+    // same column wherever it stands in them; a listing without that column shows the rows as listed.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column the rows are sorted by now; -1 when they stand as listed.
+    int sortColumn() const;
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
 private:
     struct Row {
@@ -94,8 +99,10 @@ private:
         int listed = 0; // the row's place in the listing, for the unsorted order
     };
 
-    // The optional column of a model column; -1 for the title.
-    int optionalColumn(int column) const { return column == 0 ? -1 : m_columns.value(column - 1, -1); }
+    static constexpr int TitleColumn = -1;
+    static constexpr int NoColumn = -2; // past the columns; as the sort column, the listed order
+    // The optional column of a model column; TitleColumn for the title.
+    int optionalColumn(int column) const { return column == 0 ? TitleColumn : m_columns.value(column - 1, NoColumn); }
     QVariant sortKey(const Row &row, int column) const;
     void sortRows();
     void showIconSlice(int generation);
@@ -110,6 +117,6 @@ private:
     bool m_search = false;
     int m_generation = 0; // counts the listings, so icon slices of an older one stop
     int m_iconsFrom = 0; // where the next icon slice starts looking
-    int m_sortColumn = -1;
+    int m_sortedBy = NoColumn; // the optional column the rows are sorted by, or TitleColumn
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -90,20 +90,20 @@ void Downloader::HTTPMain_PageReceived(HttpRequest *request, const HttpResponse 
     request->deleteLater();
     const QString deadReason = LinkHealth::deadReason(response);
     if (m_dropped.at(row).purpose == FetchPurpose::Check) {
-        if (recordHealth(row, deadReason))
+        if (recordHealth(row, deadReason, response.primaryIp))
             emit pageHandled(row);
         else
             emit downloadFailed(row, RowGone);
         return;
     }
     if (!deadReason.isEmpty()) {
-        missPage(row, deadReason, deadReason);
+        missPage(row, deadReason, deadReason, response.primaryIp);
         return;
     }
     // Only a page served as asked for speaks for the bookmark: an error page's title names the error.
     const QString base = PageBasePath(response.url);
     const bool written = response.status / 100 == 2 ? takePage(row, response, base)
-                                                    : recordHealth(row, {}) && settleTitle(row);
+                                                    : recordHealth(row, {}, response.primaryIp) && settleTitle(row);
     if (!written) {
         emit downloadFailed(row, RowGone);
         return;
@@ -125,9 +125,9 @@ void Downloader::HTTPMain_Failed(HttpRequest *request, const QString &reason)
     missPage(row, LinkHealth::deadReason(request->failure(), reason), reason);
 }
 
-void Downloader::missPage(int row, const QString &deadReason, const QString &reason)
+void Downloader::missPage(int row, const QString &deadReason, const QString &reason, const QString &ipAddress)
 {
-    const bool written = recordHealth(row, deadReason) && settleTitle(row);
+    const bool written = recordHealth(row, deadReason, ipAddress) && settleTitle(row);
     emit downloadFailed(row, written ? reason : RowGone);
 }
 
@@ -137,10 +137,10 @@ bool Downloader::settleTitle(int row)
     return dropped.purpose != FetchPurpose::Add || m_store.settlePlaceholder(dropped.category, dropped.handle);
 }
 
-bool Downloader::recordHealth(int row, const QString &deadReason)
+bool Downloader::recordHealth(int row, const QString &deadReason, const QString &ipAddress)
 {
     const DroppedRow &dropped = m_dropped.at(row);
-    if (!m_store.recordCheck(dropped.category, dropped.handle, QDateTime::currentDateTimeUtc(), deadReason))
+    if (!m_store.recordCheck(dropped.category, dropped.handle, QDateTime::currentDateTimeUtc(), deadReason, ipAddress))
         return false;
     emit pageChecked(row, deadReason);
     return true;
@@ -151,7 +151,7 @@ bool Downloader::takePage(int row, const HttpResponse &response, const QString &
     GetPageTags(response.body, response.header("Content-Type"), response.truncated, row, m_tags);
     const DroppedRow &dropped = m_dropped.at(row);
     const PageFields page { m_tags.Title.at(row), m_tags.Keywords.at(row), m_tags.Description.at(row), base,
-        QDateTime::currentDateTimeUtc() };
+        QDateTime::currentDateTimeUtc(), response.primaryIp };
     // False too when the bookmark was deleted while its page was on the way.
     if (!m_store.updatePage(dropped.category, dropped.handle, page))
         return false;

@@ -75,9 +75,10 @@ private:
     bool takePage(int row, const HttpResponse &response, const QString &base);
     // No page came: the health is written, the bookmark keeps what it had, and a new one shows its
     // address rather than a title that will never come.
-    void missPage(int row, const QString &deadReason, const QString &reason);
+    void missPage(int row, const QString &deadReason, const QString &reason, const QString &ipAddress = {});
     bool settleTitle(int row);
-    bool recordHealth(int row, const QString &deadReason);
+    // ipAddress: the server that answered; empty when none did.
+    bool recordHealth(int row, const QString &deadReason, const QString &ipAddress = {});
 
     BookmarkStore &m_store;
     HttpClient &m_client;

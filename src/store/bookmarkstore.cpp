@@ -50,16 +50,19 @@ QVariant storedTime(const QDateTime &when)
     return when.isValid() ? QVariant(when.toSecsSinceEpoch()) : QVariant();
 }
 
-// fUpdate is a "Boolen" column: false (0) once the page answered, the reason text once it failed.
-QVariantMap healthValues(const QDateTime &when, const QString &deadReason)
-{
-    return { { u"fModified"_s, storedTime(when) }, { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } };
-}
-
 void insertUnlessEmpty(QVariantMap &values, const QString &column, const QString &value)
 {
     if (!value.isEmpty())
         values.insert(column, value);
+}
+
+// fUpdate is a "Boolen" column: false (0) once the page answered, the reason text once it failed.
+QVariantMap healthValues(const QDateTime &when, const QString &deadReason, const QString &ipAddress)
+{
+    QVariantMap values { { u"fModified"_s, storedTime(when) },
+        { u"fUpdate"_s, deadReason.isEmpty() ? QVariant(0) : deadReason } };
+    insertUnlessEmpty(values, u"fIPAddress"_s, ipAddress);
+    return values;
 }
 
 // Where the life columns stand in a record set.
@@ -88,8 +91,8 @@ BookmarkDetails detailsOf(const RecordSet &row, const QList<int> &life)
     return { true, row.field(u"fTitle"_s).stringValue(), row.field(u"fAddress"_s).stringValue(),
         row.field(u"fNote"_s).stringValue(), row.field(u"fKeywords"_s).stringValue(),
         row.field(u"fDescription"_s).stringValue(), row.field(Handle).stringValue(),
-        row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)),
-        flagOf(row.field(u"fCustomIcon"_s)), lifeAt(row, life) };
+        row.field(u"fDomain"_s).stringValue(), flagOf(row.field(u"fProcessed"_s)), flagOf(row.field(u"fCustomIcon"_s)),
+        lifeAt(row, life), row.field(u"fIPAddress"_s).stringValue() };
 }
 
 } // namespace
@@ -283,7 +286,7 @@ bool BookmarkStore::updatePage(const QString &table, const QString &handle, cons
         values.insert(u"fTitle"_s, page.title);
     // One write for the page and its health: a bulk import makes thousands.
     if (page.checked.isValid())
-        values.insert(healthValues(page.checked, {}));
+        values.insert(healthValues(page.checked, {}, page.ipAddress));
     return updateRow(table, handle, values);
 }
 
@@ -346,10 +349,11 @@ bool BookmarkStore::recordVisit(const QString &table, const QString &handle, con
     return updateRow(table, handle, { { u"fVisists"_s, visits }, { u"fAccessed"_s, storedTime(when) } });
 }
 
-bool BookmarkStore::recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason)
+bool BookmarkStore::recordCheck(const QString &table, const QString &handle, const QDateTime &when,
+    const QString &deadReason, const QString &ipAddress)
 {
     joinWriteGroup();
-    return updateRow(table, handle, healthValues(when, deadReason));
+    return updateRow(table, handle, healthValues(when, deadReason, ipAddress));
 }
 
 QStringList BookmarkStore::keywordList(const QString &keywords)

@@ -49,6 +49,7 @@ struct BookmarkDetails {
     std::optional<bool> processed;  // empty while the column is NULL
     std::optional<bool> customIcon; // empty while the column is NULL
     BookmarkLife life;
+    QString ipAddress {}; // fIPAddress: the server's address at the last fetch that reached it
 };
 
 // What a downloaded page gives a bookmark.
@@ -58,6 +59,7 @@ struct PageFields {
     QString description;
     QString domain; // the page's base address
     QDateTime checked {}; // when the page came, written as the link's last check (alive); invalid: not written
+    QString ipAddress {}; // the server's address, written with the check
 };
 
 // What a new bookmark is written with besides its address, before its page comes: what the file it
@@ -142,7 +144,9 @@ public:
     // One more visit, opened at the given time.
     bool recordVisit(const QString &table, const QString &handle, const QDateTime &when);
     // A fetch of the bookmark's page ran at the given time; deadReason empty when the page answered.
-    bool recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason);
+    // The server's address is written when given: a fetch that reached no server keeps the last one.
+    bool recordCheck(const QString &table, const QString &handle, const QDateTime &when, const QString &deadReason,
+        const QString &ipAddress = {});
 
     // The keyword list of the details window: split at commas, or when there is none at
     // semicolons without the last field; each keyword trimmed.

@@ -95,6 +95,8 @@ QPlainTextEdit *textField(const QRect &rect, QWidget *parent)
 // A small spinning wheel of twelve spokes, turning while it is on show.
 class ProgressWheel : public QWidget {
 public:
+    bool isTurning() const { return m_timer.isActive(); }
+
     explicit ProgressWheel(QWidget *parent)
         : QWidget(parent)
     {
@@ -213,14 +215,15 @@ QWidget *Details::buildGeneral()
         if (i < HistoryColumns.size())
             m_history.append(value);
     }
+    m_ipAddress = page->findChild<QLabel *>(u"StaticText42"_s);
 
     label(u"Favicon:"_s, QRect(250, 70, 52, 16), page);
-    auto *well = new QLabel(page);
-    well->setObjectName(u"ImageWell1"_s);
-    well->setFrameShape(QFrame::StyledPanel);
-    well->setFrameShadow(QFrame::Sunken);
-    well->setEnabled(false);
-    well->setGeometry(304, 64, 28, 28);
+    m_well = new QLabel(page);
+    m_well->setObjectName(u"ImageWell1"_s);
+    m_well->setFrameShape(QFrame::StyledPanel);
+    m_well->setFrameShadow(QFrame::Sunken);
+    m_well->setAlignment(Qt::AlignCenter);
+    m_well->setGeometry(304, 64, 28, 28);
     auto *generic = new QCheckBox(u"Use generic"_s, page);
     generic->setObjectName(u"CheckBox1"_s);
     generic->setFont(Drawing::systemFont(11));
@@ -279,9 +282,15 @@ QWidget *Details::buildServer()
     auto *page = new QWidget;
     label(u"Server is located in:"_s, QRect(10, 10, 200, 16), page);
     label(u"Server Status:"_s, QRect(10, 34, 90, 16), page);
-    auto *wheel = new ProgressWheel(page);
-    wheel->setObjectName(u"ProgressWheel1"_s);
-    wheel->setGeometry(102, 34, 16, 16);
+    m_wheel = new ProgressWheel(page);
+    m_wheel->setObjectName(u"ProgressWheel1"_s);
+    m_wheel->setGeometry(102, 34, 16, 16);
+    m_wheel->hide();
+    m_serverStatus = label(QString(), QRect(102, 34, 350, 32), page);
+    m_serverStatus->setObjectName(u"ServerStatus"_s);
+    m_serverStatus->setWordWrap(true);
+    m_serverStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_serverStatus->setTextFormat(Qt::PlainText);
     QLabel *notYet = label(u"Not implemented yet"_s, QRect(102, 54, 160, 16), page);
     setTextColor(notYet, QColor(99, 99, 99));
     notYet->hide();
@@ -330,6 +339,10 @@ void Details::ClearControls()
     m_lock->setChecked(false);
     for (QLabel *value : std::as_const(m_history))
         value->clear();
+    m_ipAddress->clear();
+    m_serverStatus->clear();
+    m_well->clear();
+    m_wheel->hide();
     for (ToolButton *tool : std::as_const(m_toolbar))
         tool->setEnabled(true);
     m_title->setFocus();
@@ -343,8 +356,25 @@ void Details::showBookmark(const BookmarkDetails &bookmark, const QStringList &k
     m_description->setText(bookmark.description);
     m_keywords->addItems(keywords);
     m_lock->setChecked(bookmark.life.titleLocked);
+}
+
+void Details::showStatus(const BookmarkDetails &bookmark, const QImage &icon, bool fetching)
+{
     for (int i = 0; i < m_history.size(); ++i)
         m_history[i]->setText(BookmarkColumns::cellText(HistoryColumns[i], bookmark, {}));
+    m_ipAddress->setText(bookmark.ipAddress);
+    m_well->setPixmap(QPixmap::fromImage(icon));
+    const QString health = BookmarkColumns::cellText(BookmarkColumns::Status, bookmark, {});
+    m_serverStatus->setText(health.isEmpty()
+            ? QString()
+            : u"%1 (checked %2)"_s.arg(health, BookmarkColumns::cellText(BookmarkColumns::LastUpdate, bookmark, {})));
+    m_wheel->setVisible(fetching);
+    m_serverStatus->setVisible(!fetching);
+}
+
+bool Details::statusWheelTurning() const
+{
+    return static_cast<const ProgressWheel *>(m_wheel)->isTurning();
 }
 
 void Details::setCategories(const QStringList &tables, const QString &current)

@@ -10,6 +10,7 @@ struct BookmarkDetails;
 class LinkLabel;
 class QCheckBox;
 class QComboBox;
+class QImage;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -18,7 +19,8 @@ class QTabWidget;
 class ToolButton;
 
 // The window that shows and edits one bookmark. Title, address, note, description, keywords and
-// category are the bookmark's; the other controls are laid out and start empty. Its "Previous" and "Next" tools
+// category are the bookmark's; its history, icon, health and server address are shown as its
+// fetches left them. The other controls are laid out and start empty. Its "Previous" and "Next" tools
 // ask to step through the list it was opened from; whoever owns the list shows the bookmark reached.
 // Save works only in edit mode, which the title "Edit Bookmark" marks: it asks for the fields to be
 // written, and the window stays open until the writer accepts it, so edits that could not be
@@ -39,6 +41,10 @@ public:
     void showBookmark(const BookmarkDetails &bookmark, const QStringList &keywords);
     // The Category pop-up: every category, with the one the bookmark is in chosen.
     void setCategories(const QStringList &tables, const QString &current);
+    // What the bookmark's fetches left, shown again as each ends without touching the fields being
+    // edited: its history, its icon in the well, the link's health with the time of the last check,
+    // the address of its server. The wheel by the health turns while the bookmark is being fetched.
+    void showStatus(const BookmarkDetails &bookmark, const QImage &icon, bool fetching);
     // Runs the tool of toolbar element index (1 "Previous", 2 "Next").
     void ToolRelay(int index);
     // Whether there is a bookmark before and after the one shown.
@@ -54,6 +60,11 @@ public:
     QListWidget *BMKeywords() const { return m_keywords; }
     QTabWidget *tabPanel() const { return m_tabs; }
     LinkLabel *faviconLink() const { return m_faviconLink; }
+    QLabel *faviconWell() const { return m_well; }
+    QLabel *serverStatus() const { return m_serverStatus; }
+    QLabel *ipAddress() const { return m_ipAddress; }
+    // Whether the wheel by the server status turns.
+    bool statusWheelTurning() const;
     // Toolbar element index (1 and 2); null for any other.
     ToolButton *toolbar(int index) const { return m_toolbar.value(index - 1); }
     const QStringList &toolbarText() const { return ToolbarText; }
@@ -82,6 +93,10 @@ private:
     QPlainTextEdit *m_note = nullptr;
     QCheckBox *m_lock = nullptr;
     QList<QLabel *> m_history; // created, last checked, last visited, visits
+    QLabel *m_ipAddress = nullptr;
+    QLabel *m_well = nullptr;
+    QLabel *m_serverStatus = nullptr;
+    QWidget *m_wheel = nullptr;
     QList<ToolButton *> m_toolbar;
 
     QStringList ToolbarText;

@@ -32,6 +32,19 @@ QList<DroppedItem> droppedItems(const QMimeData *data)
     return items;
 }
 
+QList<DroppedItem> pastedItems(const QMimeData *data)
+{
+    if (data->hasUrls() || !data->hasText())
+        return droppedItems(data);
+    QList<DroppedItem> items;
+    const QStringList lines = data->text().split(u'\n');
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            items.append(DroppedItem::fromText(line.trimmed()));
+    }
+    return items.isEmpty() ? droppedItems(data) : items;
+}
+
 QString droppedText(const QList<DroppedItem> &items)
 {
     if (items.isEmpty())

@@ -26,6 +26,8 @@ struct DroppedItem {
 // What a drop carries, as items: every URL is one item (a local file, or the address as text), and
 // without URLs the whole text is one item.
 QList<DroppedItem> droppedItems(const QMimeData *data);
+// What a paste carries: a drop's items when it has URLs, else one address per line of its text.
+QList<DroppedItem> pastedItems(const QMimeData *data);
 // The text a drop is judged by before it is taken in: its first item's address or text.
 QString droppedText(const QList<DroppedItem> &items);
 

@@ -28,10 +28,12 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -203,6 +205,8 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     connect(&m_retrieval, &Retrieval::bookmarkChanged, &m_refresh, &RefreshCoalescer::request);
     // A refresh that fails changes no row, yet its row stops showing it under way.
     connect(&m_retrieval, &Retrieval::finished, &m_refresh, &RefreshCoalescer::request);
+    connect(&m_retrieval, &Retrieval::bookmarkChanged, this, &Main::fetchProgressed);
+    connect(&m_retrieval, &Retrieval::finished, this, &Main::fetchProgressed);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
     connect(&m_intake, &DropIntake::itemStarted, this, [this](const QString &item) {
@@ -335,6 +339,8 @@ void Main::buildPageZero(QWidget *page)
     connect(m_categoryList, &QTreeWidget::itemDoubleClicked, this, &Main::editCategoryName);
     connect(m_categoryList, &QTreeWidget::itemChanged, this, &Main::categoryNameEdited);
     connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
+    connect(
+        m_bookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Main::updateSelectionTools);
     for (QTreeView *watched : { static_cast<QTreeView *>(m_categoryList), m_bookmarkList })
         watched->installEventFilter(this);
 }
@@ -401,6 +407,11 @@ void Main::buildMenus()
     view->addAction(u"View Options\u2026"_s, QKeySequence(Qt::CTRL | Qt::Key_J), this, &Main::showViewOptionsSheet);
 
     QMenu *bookmarks = bar->addMenu(u"&Bookmarks"_s);
+    m_selectionItems = { bookmarks->addAction(u"Info"_s, this, &Main::EditMark),
+        bookmarks->addAction(u"Delete"_s, this, &Main::deleteSelected),
+        bookmarks->addAction(u"Make Favorite"_s, this, &Main::toggleFavourite),
+        bookmarks->addAction(u"Update"_s, this, &Main::refreshSelected) };
+    bookmarks->addSeparator();
     QMenu *exportMenu = bookmarks->addMenu(u"Export Bookmarks"_s);
     exportMenu->addAction(u"As HTML"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Html); });
     exportMenu->addAction(u"As Text File"_s, this, [this] { exportBookmarks(BookmarkExport::Format::Csv); });
@@ -507,6 +518,19 @@ void Main::setUpTools()
         tool->show();
         m_tools.append(tool);
     }
+    updateSelectionTools();
+}
+
+// The tools and items that act on the selected bookmarks can be used only while there are some.
+void Main::updateSelectionTools()
+{
+    const bool selected = m_bookmarkList->selectionModel()->hasSelection();
+    for (int k = 0; k < m_tools.size(); ++k) {
+        if (BookmarkStore::ToolRelay(m_toolbarText, k + 1) != ToolAction::AddBookmark)
+            m_tools[k]->setEnabled(selected);
+    }
+    for (QAction *item : std::as_const(m_selectionItems))
+        item->setEnabled(selected);
 }
 
 void Main::ToolRelay(int button)
@@ -656,18 +680,33 @@ void Main::categoryClicked(QTreeWidgetItem *item)
     DebriefList();
 }
 
-QString Main::askForSaveFile(const QString &caption, const QString &filter)
+// A name typed without an extension gets the file type's, as the file dialog adds it before it
+// asks whether to replace a file of that name.
+QString Main::askForSaveFile(const QString &caption, const QString &filter, const QString &extension)
 {
-    if (chooseSaveFile)
-        return chooseSaveFile(caption, filter);
-    return QFileDialog::getSaveFileName(this, caption, QDir::homePath(), filter);
+    QString path;
+    if (chooseSaveFile) {
+        path = chooseSaveFile(caption, filter, m_saveFolder);
+    } else {
+        QFileDialog dialog(this, caption, m_saveFolder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(extension);
+        if (dialog.exec() == QDialog::Accepted)
+            path = dialog.selectedFiles().value(0);
+    }
+    if (path.isEmpty())
+        return {};
+    if (!QFileInfo(path).fileName().contains(u'.'))
+        path += u'.' + extension;
+    m_saveFolder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 void Main::exportBookmarks(BookmarkExport::Format format)
 {
     const bool html = format == BookmarkExport::Format::Html;
-    const QString path = askForSaveFile(u"Export Bookmarks"_s,
-                                        html ? u"Bookmark files (*.html *.htm)"_s : u"Comma-separated values (*.csv)"_s);
+    const QString path = html ? askForSaveFile(u"Export Bookmarks"_s, u"Bookmark files (*.html *.htm)"_s, u"html"_s)
+                              : askForSaveFile(u"Export Bookmarks"_s, u"Comma-separated values (*.csv)"_s, u"csv"_s);
     if (path.isEmpty())
         return;
     BookmarkExport exporter(m_db);
@@ -677,7 +716,7 @@ void Main::exportBookmarks(BookmarkExport::Format format)
 
 void Main::backupDatabase()
 {
-    const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s);
+    const QString path = askForSaveFile(u"Backup"_s, u"Pellux databases (*.rsd)"_s, u"rsd"_s);
     if (!path.isEmpty() && !m_db.backup(path))
         Additions::Alert(m_db.errorMessage());
 }
@@ -788,6 +827,10 @@ void Main::editCommand(int command)
         }
     } else if (command == Undo || command == Redo) {
         undoDeletion(command == Redo);
+    } else if (focus == m_bookmarkList && command == Copy) {
+        copySelected();
+    } else if (focus == m_bookmarkList && command == Paste) {
+        pasteIntoBookmarks(QApplication::clipboard()->mimeData());
     } else if (auto *view = qobject_cast<QAbstractItemView *>(focus); view && command == SelectAll) {
         view->selectAll();
     }
@@ -948,7 +991,16 @@ void Main::transferBookmarks(const QMap<QString, QStringList> &handlesByTable, c
 
 void Main::dropOnBookmarks(const QMimeData *data)
 {
-    const QList<DroppedItem> items = droppedItems(data);
+    takeInChecked(droppedItems(data));
+}
+
+void Main::pasteIntoBookmarks(const QMimeData *data)
+{
+    takeInChecked(pastedItems(data));
+}
+
+void Main::takeInChecked(const QList<DroppedItem> &items)
+{
     if (isBadAddress(BasePath(droppedText(items))))
         return;
     GetDropped(items);

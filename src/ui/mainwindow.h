@@ -13,9 +13,10 @@
 #include "ui/dropintake.h"
 #include "ui/settingswindow.h"
 
+#include <QDir>
 #include <QList>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
@@ -88,6 +89,10 @@ public:
     // Takes the items in through the Processing sheet, into the selected category (or a new
     // "Untitled" one), a slice at a time; the sheet closes and the list is rebuilt at the end.
     void GetDropped(const QList<DroppedItem> &items);
+    // Edit ▸ Copy in the bookmark list: the selected bookmarks' addresses, as text and as links.
+    void copySelected();
+    // Edit ▸ Paste in the bookmark list: the addresses pasted are taken in as dropped ones are.
+    void pasteIntoBookmarks(const QMimeData *data);
 
     // Bookmarks. DebriefList only asks for a rebuild: every request made in one turn of the event
     // loop is served by a single rebuild at the end of that turn.
@@ -99,7 +104,10 @@ public:
     // the next fetch replace it.
     bool SaveMark(const QString &title, const QString &address, const QString &note, bool titleLocked,
         const QString &category = {});
+    // Deletes the selected bookmarks when the bookmark list has the focus (its keys and tool).
     void DeleteMark();
+    // Deletes the selected bookmarks (Bookmarks ▸ Delete).
+    void deleteSelected();
     // "Make Favorite": marks every selected bookmark when any is unmarked, else unmarks them all.
     void toggleFavourite();
     // "Update": fetches the selected bookmarks again; their rows show them under way meanwhile.
@@ -133,9 +141,10 @@ public:
     // "Export Bookmarks" and "Backup": write the file the user names; problems reach Alert.
     void exportBookmarks(BookmarkExport::Format format);
     void backupDatabase();
-    // Asks where to save a file (caption, file-type filter); an empty answer gives up. Tests
-    // answer here instead of a file dialog.
-    std::function<QString(const QString &, const QString &)> chooseSaveFile;
+    // Asks where to save a file (caption, file-type filter, the folder the dialog starts in: the
+    // one last saved in during this run); an empty answer gives up. Tests answer here instead of a
+    // file dialog.
+    std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
 
     // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
     // shown at once.
@@ -203,8 +212,9 @@ private:
     void buildToolbar();
     void buildMenus();
     void OpenRoutine();
-    QString askForSaveFile(const QString &caption, const QString &filter);
+    QString askForSaveFile(const QString &caption, const QString &filter, const QString &extension);
     void setUpTools();
+    void updateSelectionTools();
     void rebuildBookmarkList();
     void setMainActive(bool active);
     void editCommand(int command);
@@ -215,6 +225,8 @@ private:
     QMap<QString, QStringList> selectedByTable() const;
     void bookmarkDoubleClicked(const QModelIndex &index);
     void stepEdited(int step);
+    void showDetailsStatus(const BookmarkDetails &bookmark);
+    void fetchProgressed();
     void tabEntered(int tab);
     void tabExited(int tab);
     void restoreFrame();
@@ -224,6 +236,8 @@ private:
     void categoryNameEdited(QTreeWidgetItem *item);
     void intakeFinished();
     ImportTally *importTally();
+    // Takes the items in unless the first one is no address at all.
+    void takeInChecked(const QList<DroppedItem> &items);
 
     plist &m_prefs;
     Database &m_db;
@@ -265,7 +279,9 @@ private:
     QList<Canvas *> m_tabs;
     QStringList m_toolbarText;
     QList<ToolButton *> m_tools;
+    QList<QAction *> m_selectionItems; // the menu items of the tools that act on the selection
 
+    QString m_saveFolder = QDir::homePath(); // where the last export or backup went
     QString m_listedTable; // the category whose rows the bookmark list shows
     struct {
         QString table;

@@ -12,7 +12,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QMap>
+#include <QMimeData>
 #include <QTreeView>
 
 #include <algorithm>
@@ -46,11 +49,18 @@ void Main::rebuildBookmarkList()
         m_listModel.showHits(m_search->find(m_searchText));
     else // without categories the list is emptied, so no rows of a dropped table stay on show
         m_listModel.showCategory(m_categories.count() == 0 ? QString() : m_listedTable);
+    // The sorted column may stand elsewhere in the new listing: its heading shows it there.
+    {
+        const QSignalBlocker unsorted(m_bookmarkList->header());
+        m_bookmarkList->header()->setSortIndicator(m_listModel.sortColumn(), m_listModel.sortOrder());
+    }
 
     if (otherCategory)
         ListSelection::selectOnly(m_bookmarkList, selectedRows.value(0, -1));
     else
         ListSelection::selectRows(m_bookmarkList, m_listModel.rowsOf(selected), m_listModel.rowsOf({ current }).value(0, -1));
+    // A reset empties the selection without a word.
+    updateSelectionTools();
 }
 
 // Reading the search index takes longer than a key may wait for its results: it is read when the
@@ -80,6 +90,27 @@ QStringList Main::selectedHandles() const
     for (int row : ListSelection::rows(m_bookmarkList))
         handles.append(m_listModel.handle(row));
     return handles;
+}
+
+// Other programs take the addresses as text, one a line, or as a list of links.
+void Main::copySelected()
+{
+    QStringList addresses;
+    QList<QUrl> urls;
+    for (int row : ListSelection::rows(m_bookmarkList)) {
+        const QString address = m_bookmarks.details(m_listModel.table(row), m_listModel.handle(row)).address;
+        if (address.isEmpty())
+            continue;
+        addresses.append(address);
+        if (const QUrl url = webUrl(address); !url.isEmpty())
+            urls.append(url);
+    }
+    if (addresses.isEmpty())
+        return;
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(addresses.join(u'\n'));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void Main::EditMark()
@@ -129,7 +160,13 @@ void Main::stepEdited(int step)
 
 void Main::DeleteMark()
 {
-    if (!BookmarkFocus || !m_bookmarkList->selectionModel()->hasSelection())
+    if (BookmarkFocus)
+        deleteSelected();
+}
+
+void Main::deleteSelected()
+{
+    if (!m_bookmarkList->selectionModel()->hasSelection())
         return;
     if (m_deletions.deleteBookmarks(selectedByTable()) == 0 && !m_deletions.errorMessage().isEmpty())
         Additions::Alert(m_deletions.errorMessage());
@@ -185,6 +222,23 @@ void Main::setShownColumns(const QList<bool> &shown)
     DebriefList();
 }
 
+void Main::showDetailsStatus(const BookmarkDetails &bookmark)
+{
+    const MaskedPicture icon = m_bookmarks.storedIcon(m_edited.table, m_edited.handle);
+    m_details->showStatus(bookmark, (icon.isNull() ? m_genericIcon : icon).composed(),
+        m_retrieval.isUnderWay(m_edited.table, m_edited.handle));
+}
+
+// A fetch of the bookmark on show may end (or bring its icon) while its window is open.
+void Main::fetchProgressed()
+{
+    if (!details())
+        return;
+    const BookmarkDetails bookmark = m_bookmarks.details(m_edited.table, m_edited.handle);
+    if (bookmark.found)
+        showDetailsStatus(bookmark);
+}
+
 Details *Main::details() const
 {
     return m_details && m_details->isVisible() ? m_details.data() : nullptr;
@@ -207,6 +261,7 @@ void Main::showDetails(const BookmarkDetails &details, const QStringList &keywor
     m_details->ClearControls();
     m_details->showBookmark(details, keywords);
     m_details->setCategories(m_categories.names(), m_edited.table);
+    showDetailsStatus(details);
     m_details->setStepsEnabled(!firstRow, !lastRow);
     m_details->setWindowTitle(Details::EditTitle);
     m_details->show();

@@ -255,6 +255,9 @@ HttpResponse HttpRequest::response(bool truncated) const
     char *location = nullptr;
     curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
     HttpResponse response { m_address, int(status), {}, m_body, truncated, QString::fromUtf8(location) };
+    char *primaryIp = nullptr;
+    curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &primaryIp);
+    response.primaryIp = QString::fromLatin1(primaryIp);
     // The final answer's headers, interim ones left out.
     for (curl_header *header = nullptr; (header = curl_easy_nextheader(m_easy, CURLH_HEADER, -1, header));)
         response.headers.append({ QByteArray(header->name), QByteArray(header->value) });

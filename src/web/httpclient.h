@@ -22,6 +22,7 @@ struct HttpResponse {
     QByteArray body; // decoded when the server compressed it
     bool truncated = false; // the body stopped at the request's bound; the rest was not fetched
     QString location; // a redirect's "Location", resolved against url; empty when it has none
+    QString primaryIp {}; // the address of the server that answered
 
     // The value of a header, its name compared ignoring case; empty when absent.
     QByteArray header(QByteArrayView name) const;

@@ -109,15 +109,17 @@ TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
     m_server.route("/silent", { .silent = true });
     m_server.redirect("/loop", 302, "/loop");
     // Only a page served gives its title: an error page's names the error, so the address stands.
+    // Every answer tells the address of the server that gave it.
     const struct {
         QString address;
         QString deadReason;
         bool titled = false;
+        bool answered = false;
     } cases[] = {
-        { m_server.url(u"/alive"_s), {}, true },
-        { m_server.url(u"/error"_s), {} }, // a server that answers keeps the link alive
-        { m_server.url(u"/missing"_s), u"Not found (404)"_s },
-        { m_server.url(u"/gone"_s), u"Gone (410)"_s },
+        { m_server.url(u"/alive"_s), {}, true, true },
+        { m_server.url(u"/error"_s), {}, false, true }, // a server that answers keeps the link alive
+        { m_server.url(u"/missing"_s), u"Not found (404)"_s, false, true },
+        { m_server.url(u"/gone"_s), u"Gone (410)"_s, false, true },
         { m_server.url(u"/silent"_s), u"Timed out"_s },
         { m_server.url(u"/loop"_s), u"Too many redirects"_s },
         { refused(), u"Connection refused"_s },
@@ -132,6 +134,7 @@ TEST_F(HealthTest, EveryFetchRecordsWhetherTheLinkIsDead)
         EXPECT_GE(bookmark.life.checked, before);
         EXPECT_EQ(bookmark.title, c.titled ? u"Alive"_s : c.address);
         EXPECT_EQ(bookmark.keywords, c.titled ? u"k"_s : QString());
+        EXPECT_EQ(bookmark.ipAddress, c.answered ? u"127.0.0.1"_s : QString());
         if (!c.deadReason.isEmpty())
             dead << bookmark.address;
     }
@@ -232,6 +235,7 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     const int iconRequests = m_server.requestCount("/favicon.ico");
 
     m_server.route("/page", { .status = 410, .body = QByteArray(1 << 20, 'x') });
+    ASSERT_TRUE(m_database.execute(u"UPDATE %1 SET fIPAddress = NULL"_s.arg(Database::quoted(m_table))));
     const int tag = m_retrieval.Check(m_table, handle, m_server.url(u"/moved"_s));
     EXPECT_EQ(m_retrieval.Check(m_table, handle, m_server.url(u"/moved"_s)), -1) << "under way already";
     QString reported = u"none"_s;
@@ -240,6 +244,7 @@ TEST_F(HealthTest, ACheckWritesTheLinkHealthAlone)
     EXPECT_EQ(reported, u"Gone (410)"_s);
     EXPECT_EQ(stored(handle).life.deadReason, u"Gone (410)"_s);
     EXPECT_EQ(stored(handle).title, u"First"_s);
+    EXPECT_EQ(stored(handle).ipAddress, u"127.0.0.1"_s);
     EXPECT_EQ(m_server.requestCount("/favicon.ico"), iconRequests);
 }
 

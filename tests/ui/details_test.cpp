@@ -2,6 +2,7 @@
 
 #include "app/additions.h"
 #include "store/database.h"
+#include "support/loopbackserver.h"
 #include "ui/details.h"
 #include "ui/linklabel.h"
 #include "ui/resources.h"
@@ -88,6 +89,50 @@ TEST_F(DetailsTest, EditMarkFillsTheBookmarksFieldsAndLeavesTheOthersEmpty)
     EXPECT_EQ(again.BMTitle()->text(), u"c"_s);
     EXPECT_EQ(again.BMKeywords()->count(), 0);
     EXPECT_TRUE(again.BMNote()->toPlainText().isEmpty());
+}
+
+// The General and Server tabs show what the bookmark's fetches left, and the wheel turns only while
+// one is under way.
+TEST_F(DetailsTest, ShowsTheIconHealthAndServerAddressTheFetchesLeft)
+{
+    LoopbackServer server;
+    server.route("/page", LoopbackServer::html("<title>Fetched</title>"));
+    server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
+    addCategory(u"Sites"_s, { u"a"_s });
+    BookmarkStore(db(), {}).SaveMark(u"Sites"_s, u"a"_s, u"a"_s, server.url(u"/page"_s), {});
+    Main &window = open();
+
+    Details *details = &editRow(0);
+    details->tabPanel()->setCurrentIndex(3);
+    const QImage generic = details->faviconWell()->pixmap().toImage();
+    EXPECT_FALSE(generic.isNull());
+    EXPECT_TRUE(details->serverStatus()->text().isEmpty()); // never checked
+    EXPECT_TRUE(details->ipAddress()->text().isEmpty());
+    EXPECT_FALSE(details->statusWheelTurning());
+    details->reject();
+
+    // "Update" fetches it again: its window, opened meanwhile, shows the fetch under way until it ends.
+    QTest::mouseClick(window.tools()[4], Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(window.retrieval().isUnderWay(u"Sites"_s, u"a"_s));
+    details = &editRow(0);
+    details->tabPanel()->setCurrentIndex(3);
+    EXPECT_TRUE(details->statusWheelTurning());
+    EXPECT_FALSE(details->serverStatus()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.retrieval().isUnderWay(u"Sites"_s, u"a"_s); }, 20'000));
+    EXPECT_FALSE(details->statusWheelTurning());
+    EXPECT_TRUE(details->serverStatus()->isVisible());
+    const QString checked = details->findChild<QLabel *>(u"StaticText36"_s)->text();
+    EXPECT_FALSE(checked.isEmpty());
+    EXPECT_EQ(details->serverStatus()->text(), u"OK (checked %1)"_s.arg(checked));
+    EXPECT_EQ(details->ipAddress()->text(), u"127.0.0.1"_s);
+    EXPECT_EQ(details->faviconWell()->pixmap().toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(details->BMTitle()->text(), u"a"_s); // the fields being edited stay as they were
+    details->reject();
+
+    BookmarkStore(db(), {}).recordCheck(u"Sites"_s, u"a"_s, QDateTime::currentDateTimeUtc(), u"Gone (410)"_s);
+    details = &editRow(0);
+    EXPECT_TRUE(details->serverStatus()->text().startsWith(u"Gone (410) (checked "_s));
+    EXPECT_EQ(details->ipAddress()->text(), u"127.0.0.1"_s);
 }
 
 TEST_F(DetailsTest, ToolsAreDisabledAtTheEndsOfTheList)

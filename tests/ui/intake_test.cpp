@@ -4,7 +4,9 @@
 #include "support/loopbackserver.h"
 #include "ui/dropintake.h"
 #include "ui/processing.h"
+#include "ui/searchfield.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QUrl>
 
 #include <optional>
@@ -372,4 +375,60 @@ TEST_F(IntakeTest, CancelAndCtrlWOnlyCloseTheProcessingSheet)
         waitForIntake();
     }
     EXPECT_EQ(addresses(u"Closed"_s).size(), 500);
+}
+
+// Edit ▸ Copy and Paste in the bookmark list carry addresses; in a text field they stay the field's.
+TEST_F(IntakeTest, CopyPutsTheSelectedAddressesOnTheClipboardAndPasteTakesAddressesIn)
+{
+    addCategory(u"First"_s, { u"a"_s, u"b"_s, u"c"_s });
+    addCategory(u"Second"_s, {});
+    Main &window = open();
+    QTreeView *list = window.bookmarkList();
+    list->setFocus();
+    select(list, { 0, 2 });
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->text(), u"http://a.example/page\nhttp://c.example/page"_s);
+    EXPECT_TRUE(copied->hasFormat(u"text/uri-list"_s));
+    EXPECT_EQ(copied->urls(), (QList<QUrl> { QUrl(u"http://a.example/page"_s), QUrl(u"http://c.example/page"_s) }));
+
+    window.searchField()->setText(u"typed"_s);
+    window.searchField()->setFocus();
+    window.searchField()->selectAll();
+    QTest::keyClick(window.searchField(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"typed"_s);
+    window.searchField()->clear();
+    settle();
+
+    window.categoryList()->setCurrentItem(window.categoryList()->topLevelItem(1));
+    settle();
+    const struct {
+        QString text;
+        QStringList added;
+    } pastes[] = {
+        { u"no address here"_s, {} },
+        { u"%1\r\n  %2 \n\n"_s.arg(address(u"/one"_s), address(u"/two"_s)),
+            { address(u"/one"_s), address(u"/two"_s) } },
+    };
+    for (const auto &paste : pastes) {
+        SCOPED_TRACE(paste.text.toStdString());
+        QGuiApplication::clipboard()->setText(paste.text);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+        waitForIntake();
+        EXPECT_EQ(addresses(u"Second"_s), paste.added);
+    }
+    // Links copied from the list come in as links, one bookmark each.
+    auto *links = new QMimeData;
+    links->setUrls({ QUrl(address(u"/three"_s)) });
+    links->setText(address(u"/three"_s));
+    QGuiApplication::clipboard()->setMimeData(links);
+    window.activateWindow(); // the Processing sheet had it
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    waitForIntake();
+    EXPECT_EQ(addresses(u"Second"_s).size(), 3);
+    EXPECT_EQ(addresses(u"First"_s).size(), 3);
+    EXPECT_TRUE(m_sink.messages().isEmpty());
 }

@@ -333,18 +333,66 @@ TEST_F(MainWindowTest, ToolReleasedOutsideStillActs)
     settle();
     EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
 
-    // "Make Favorite" and "Update" press and release visibly; with nothing selected neither changes a row.
-    window.bookmarkList()->clearSelection();
+    // "Make Favorite" and "Update" press and release visibly.
+    select(window.bookmarkList(), { 0 });
     for (int tool : { 3, 4 }) {
         ToolButton *button = window.tools()[tool];
         const QImage before = button->grab().toImage();
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_NE(button->grab().toImage(), before);
-        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-200, -100));
         EXPECT_EQ(button->grab().toImage(), before);
     }
+}
+
+// Info, Delete, Make Favorite and Update, tools and menu items, can be used only on a selection.
+TEST_F(MainWindowTest, SelectionToolsAreEnabledOnlyWhileBookmarksAreSelected)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s, u"a2"_s });
+    addCategory(u"Beta"_s, { u"b1"_s });
+    Main &window = open();
+    QHash<QString, QAction *> items;
+    for (QAction *item : window.menuBar()->actions()[3]->menu()->actions())
+        items.insert(item->text(), item);
+    const QStringList acting = { u"Info"_s, u"Delete"_s, u"Make Favorite"_s, u"Update"_s };
+    const auto expectUsable = [&](bool usable) {
+        EXPECT_TRUE(window.tools()[0]->isEnabled());
+        for (int tool = 1; tool <= 4; ++tool) {
+            SCOPED_TRACE(acting[tool - 1].toStdString());
+            EXPECT_EQ(window.tools()[tool]->caption(), acting[tool - 1]);
+            EXPECT_EQ(window.tools()[tool]->isEnabled(), usable);
+            ASSERT_TRUE(items.contains(acting[tool - 1]));
+            EXPECT_EQ(items[acting[tool - 1]]->isEnabled(), usable);
+        }
+    };
+    QTreeView *list = window.bookmarkList();
+    expectUsable(false);
+    clickCell(list, 1, 0);
+    expectUsable(true);
+    // A disabled tool takes no click: the row stays.
+    list->clearSelection();
+    expectUsable(false);
+    QTest::mouseClick(window.tools()[2], Qt::LeftButton, {}, QPoint(5, 5));
     settle();
-    EXPECT_EQ(column(window.bookmarkList()), QStringList { u"a2"_s });
+    EXPECT_EQ(rowCount(list), 2);
+
+    // A category too short for the selected row's place selects nothing.
+    clickCell(list, 1, 0);
+    QTreeWidget *categories = window.categoryList();
+    QTest::mouseClick(
+        categories->viewport(), Qt::LeftButton, {}, categories->visualItemRect(categories->topLevelItem(1)).center());
+    settle();
+    ASSERT_EQ(column(list), QStringList { u"b1"_s });
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+    expectUsable(false);
+
+    // The menu's Delete acts on the selection wherever the focus is.
+    clickCell(list, 0, 0);
+    categories->setFocus();
+    items[u"Delete"_s]->trigger();
+    settle();
+    EXPECT_EQ(rowCount(list), 0);
+    expectUsable(false);
 }
 
 TEST_F(MainWindowTest, DropCategoryButtonDropsTheSelectedOne)
@@ -529,7 +577,7 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
     const QHash<QString, QString> targets = { { u"Backup"_s, out.filePath(u"copy.rsd"_s) },
         { u"As HTML"_s, out.filePath(u"bookmarks.html"_s) }, { u"As Text File"_s, out.filePath(u"bookmarks.csv"_s) } };
     QString item;
-    window.chooseSaveFile = [&](const QString &, const QString &) { return targets.value(item); };
+    window.chooseSaveFile = [&](const QString &, const QString &, const QString &) { return targets.value(item); };
     for (const QString &text : { u"Backup"_s, u"As HTML"_s, u"As Text File"_s }) {
         item = text;
         items[text]->trigger();
@@ -542,6 +590,46 @@ TEST_F(MainWindowTest, MenusCarryTheirItemsAndShortcuts)
     items[u"As Text File"_s]->trigger();
     EXPECT_EQ(QDir(out.path()).count(), 2 + 3u);
     EXPECT_TRUE(window.isVisible());
+}
+
+// A name typed without an extension gets its file type's; each dialog starts where the last file went.
+TEST_F(MainWindowTest, ExportsAndBackupsGetTheirExtensionAndStartInTheLastFolder)
+{
+    addCategory(u"Alpha"_s, { u"a1"_s });
+    Main &window = open();
+    QHash<QString, QAction *> items;
+    for (QAction *menu : window.menuBar()->actions())
+        for (QAction *item : menu->menu()->actions())
+            items.insert(item->text(), item);
+    for (QAction *item : items[u"Export Bookmarks"_s]->menu()->actions())
+        items.insert(item->text(), item);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const struct {
+        QString item;
+        QString typed;
+        QString written;
+        QString startsIn;
+    } cases[] = {
+        { u"As HTML"_s, first.filePath(u"bookmarks"_s), first.filePath(u"bookmarks.html"_s), QDir::homePath() },
+        { u"As Text File"_s, second.filePath(u"list"_s), second.filePath(u"list.csv"_s), first.path() },
+        { u"Backup"_s, second.filePath(u"copy"_s), second.filePath(u"copy.rsd"_s), second.path() },
+        { u"As HTML"_s, first.filePath(u"kept.htm"_s), first.filePath(u"kept.htm"_s), second.path() },
+        { u"Backup"_s, first.filePath(u"v1.2"_s), first.filePath(u"v1.2"_s), first.path() },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.typed.toStdString());
+        QString startedIn;
+        window.chooseSaveFile = [&](const QString &, const QString &, const QString &folder) {
+            startedIn = folder;
+            return each.typed;
+        };
+        items[each.item]->trigger();
+        EXPECT_EQ(startedIn, each.startsIn);
+        EXPECT_GT(QFileInfo(each.written).size(), 0);
+    }
+    EXPECT_EQ(
+        QDir(first.path()).entryList(QDir::Files), (QStringList { u"bookmarks.html"_s, u"kept.htm"_s, u"v1.2"_s }));
 }
 
 TEST_F(MainWindowTest, SearchFieldListsMatchesOfEveryCategory)
@@ -831,6 +919,47 @@ TEST_F(MainWindowTest, HeadingsSortByValueAndAThirdClickGoesBackToTheStoredOrder
 
     clickHeading(3);
     EXPECT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s, u"hundred"_s }));
+}
+
+// A search shows the columns chosen, after its own "Category", and keeps the order by the column
+// sorted wherever it stands now.
+TEST_F(MainWindowTest, SearchKeepsTheChosenColumnsAndTheirSorting)
+{
+    addCategory(u"Alpha"_s, { u"nine"_s, u"ten"_s });
+    addCategory(u"Beta"_s, { u"hundred"_s });
+    BookmarkStore store(db(), {});
+    const QList<std::tuple<QString, QString, int>> visits
+        = { { u"Alpha"_s, u"nine"_s, 9 }, { u"Alpha"_s, u"ten"_s, 10 }, { u"Beta"_s, u"hundred"_s, 100 } };
+    for (const auto &[table, handle, count] : visits)
+        for (int i = 0; i < count; ++i)
+            store.recordVisit(table, handle, QDateTime::currentDateTimeUtc());
+    Main &window = open();
+    window.setShownColumns(showing({ u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    settle();
+    QTreeView *list = window.bookmarkList();
+    const auto headings = [list] {
+        QStringList result;
+        for (int section = 0; section < list->model()->columnCount(); ++section)
+            result.append(heading(list, section));
+        return result;
+    };
+    list->sortByColumn(2, Qt::DescendingOrder); // a click on "Visits"
+    ASSERT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s }));
+
+    window.searchField()->setText(u"example"_s);
+    settle();
+    EXPECT_EQ(headings(),
+        (QStringList { u"Title"_s, u"Category"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    EXPECT_EQ(column(list), (QStringList { u"hundred"_s, u"ten"_s, u"nine"_s }));
+    EXPECT_EQ(column(list, 3), (QStringList { u"100"_s, u"10"_s, u"9"_s }));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 3);
+    EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    window.searchField()->clear();
+    settle();
+    EXPECT_EQ(headings(), (QStringList { u"Title"_s, u"Domain"_s, u"Visits"_s, u"Status"_s, u"Date Created"_s }));
+    EXPECT_EQ(column(list), (QStringList { u"ten"_s, u"nine"_s }));
+    EXPECT_EQ(list->header()->sortIndicatorSection(), 2);
 }
 
 TEST_F(MainWindowTest, CopyrightLabelOpensTheSupportMail)

@@ -45,7 +45,7 @@ public:
     TransferThread &operator=(const TransferThread &) = delete;
 
     void start(const TransferOrder &order);
-    // Stops the request's transfer under way, if any; its end is not sent.
+    // Stops the request's transfer under way, if any; its end is not sent unless already on its way.
     void cancel(quint64 request);
     // Stops the request's transfer and lets go of what its transfers shared (libcurl's handle
     // with its TLS sessions).

@@ -50,6 +50,7 @@ void initializeCurl()
 CurlMulti::CurlMulti(int connectionBound, Completion completion, QObject *parent)
     : QObject(parent)
     , m_completion(std::move(completion))
+    , m_timer(this)
 {
     initializeCurl();
     m_multi = curl_multi_init();

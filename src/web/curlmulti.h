@@ -10,11 +10,12 @@
 
 class QSocketNotifier;
 
-// A libcurl multi handle driven by the Qt event loop of the thread that made it: the sockets
-// libcurl asks about are watched by QSocketNotifiers, its time-outs run on a QTimer, and each
-// transfer that ends is handed to the completion function from the event loop, never from inside
-// libcurl. Connections and looked-up names are kept in it across transfers; at most
-// connectionBound connections are open at any time, busy or idle.
+// A libcurl multi handle driven by the Qt event loop of the thread it lives on: the sockets
+// libcurl asks about are watched by QSocketNotifiers, its time-outs run on a QTimer (all of them
+// its children, so they move with it), and each transfer that ends is handed to the completion
+// function from the event loop, never from inside libcurl. Connections and looked-up names are
+// kept in it across transfers; at most connectionBound connections are open at any time, busy or
+// idle.
 class CurlMulti : public QObject {
     Q_OBJECT
 

@@ -9,24 +9,10 @@
 #include <QQueue>
 #include <QString>
 
-#include "web/certificatestore.h"
-#include "web/curlmulti.h"
+#include "web/httpresponse.h"
+#include "web/transferthread.h"
 
 class HttpClient;
-
-// One answer of a web server, as a request hands it on.
-struct HttpResponse {
-    QString url; // the address passed to the request's last get()
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body; // decoded when the server compressed it
-    bool truncated = false; // the body stopped at the request's bound; the rest was not fetched
-    QString location; // a redirect's "Location", resolved against url; empty when it has none
-    QString primaryIp {}; // the address of the server that answered
-
-    // The value of a header, its name compared ignoring case; empty when absent.
-    QByteArray header(QByteArrayView name) const;
-};
 
 // One download's request: an integer tag, a body bound, and a count of the redirects it followed.
 // get() may be called again on the same request, as following a redirect does; each call ends in
@@ -43,22 +29,8 @@ public:
     int redirects() const { return m_redirects; }
 
     // What kind of trouble ended the last get() in failed (or a refused redirect); None after an
-    // answer. Proxy, Local and Bound are no fault of the site: the proxy of the environment could
-    // not be reached or would not pass the request on, this machine could not open a connection
-    // (out of sockets or memory, no network), or the answer went past one of our own bounds.
-    enum class Failure {
-        None,
-        BadAddress,
-        HostNotFound,
-        Refused,
-        TimedOut,
-        Tls,
-        Redirects,
-        Proxy,
-        Local,
-        Bound,
-        Other
-    };
+    // answer.
+    using Failure = HttpFailure;
     Failure failure() const { return m_failure; }
 
     // Starts (or queues) an asynchronous GET. An address without a scheme means http://; only
@@ -85,35 +57,25 @@ signals:
 
 private:
     friend class HttpClient;
-    HttpRequest(HttpClient *client, int tag, qint64 bodyLimit, QObject *parent);
+    HttpRequest(HttpClient *client, quint64 id, int tag, qint64 bodyLimit, QObject *parent);
 
     void start();
-    void finish(CURLcode result);
-    HttpResponse response(bool truncated) const;
-    QString failureText(CURLcode result) const;
-    Failure failureOf(CURLcode result) const;
-    bool proxyUnreached(CURLcode result) const;
+    void finish(const TransferEnd &end);
     void endTransfer();
     void failLater(const QString &reason, Failure failure);
     void wantSite(const QByteArray &site);
-    static size_t onBody(char *data, size_t, size_t size, void *self);
-    static size_t onHeader(char *data, size_t, size_t size, void *self);
 
     QPointer<HttpClient> m_client; // requests owned elsewhere may outlive it, unused
+    quint64 m_id; // the request's number on the transfer thread
+    quint64 m_serial = 0; // of its latest transfer, so that the end of one replaced is told apart
     int m_tag;
     qint64 m_bodyLimit;
     int m_maxRedirects;
     int m_redirects = 0;
     QString m_address;
     QByteArray m_url; // the address as fetched, encoded
-    CURL *m_easy = nullptr;
     bool m_running = false;
-    QByteArray m_body;
-    qint64 m_headBytes = 0;
-    bool m_headTooLarge = false;
-    bool m_truncated = false;
     Failure m_failure = Failure::None;
-    char m_error[CURL_ERROR_SIZE] = {};
     bool m_queued = false;
     bool m_carriesOn = false; // an icon request: its bookmark's page is in
     QByteArray m_site; // counted among its client's wanted sites while queued or running; else empty
@@ -122,9 +84,11 @@ private:
 // Sends the requests of every download through one libcurl multi handle, with at most a bounded
 // number of transfers under way and of connections open. Further requests wait in the order they
 // came, except that those carrying on a bookmark already under way (its icon, a redirect) go before
-// those beginning one, so they find their site's connection still open. Everything runs on the
-// thread of the event loop. Certificates are checked against the system's certificate folder, or
-// what SSL_CERT_FILE and SSL_CERT_DIR name; proxies come from http_proxy, https_proxy and no_proxy.
+// those beginning one, so they find their site's connection still open. The client and its requests
+// belong to the thread that made them, whose event loop hands on the answers; libcurl works on a
+// transfer thread of the client's own. Certificates are checked against the system's certificate
+// folder, or what SSL_CERT_FILE and SSL_CERT_DIR name; proxies come from http_proxy, https_proxy
+// and no_proxy.
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -159,6 +123,8 @@ public:
 private:
     friend class HttpRequest;
 
+    void deliver(const TransferEnd &end);
+    void forget(HttpRequest *request);
     void enqueue(HttpRequest *request);
     void dequeue(HttpRequest *request);
     void scheduleStart();
@@ -168,11 +134,12 @@ private:
     bool othersWant(const QByteArray &site) const { return m_wantedSites.value(site) > 1; }
 
     Options m_options;
-    CertificateStore m_certificates;
-    CurlMulti m_multi;
+    quint64 m_lastRequestId = 0;
+    QHash<quint64, HttpRequest *> m_requests; // every live request, by its number
     QQueue<QPointer<HttpRequest>> m_carryingOn;
     QQueue<QPointer<HttpRequest>> m_waiting;
     int m_running = 0;
     bool m_startScheduled = false;
     QHash<QByteArray, int> m_wantedSites; // requests queued or running, by scheme, host and port
+    TransferThread m_transfers;
 };

@@ -2,7 +2,9 @@
 #include "support/loopbackserver.h"
 #include "web/httpclient.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -322,6 +324,42 @@ TEST(HttpClient, ARequestDeletedWhileItsEndWaitsHearsNothing)
     QTest::qWait(100);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(client.runningTransfers(), 0);
+}
+
+// libcurl works on a thread of its own: a request goes out and its answer comes in while the
+// thread that asked is busy, and only the handing on of the answer waits for that thread.
+TEST(HttpClient, TransfersGoOnWhileTheAskingThreadIsBusy)
+{
+    QSemaphore asked, answered, listening;
+    QString address;
+    QEventLoop *serverLoop = nullptr;
+    // The server needs an event loop that runs while this thread does not.
+    std::unique_ptr<QThread> serverThread(QThread::create([&] {
+        LoopbackServer server;
+        server.setHandler([&](const LoopbackServer::Request &) {
+            asked.release();
+            return LoopbackServer::Reply { .body = "ok" };
+        });
+        QEventLoop loop;
+        serverLoop = &loop;
+        address = server.url(u"/"_s);
+        listening.release();
+        loop.exec();
+    }));
+    serverThread->start();
+    ASSERT_TRUE(listening.tryAcquire(1, 10'000));
+
+    HttpClient client;
+    HttpRequest *request = client.createPageRequest(1);
+    QObject::connect(request, &HttpRequest::pageReceived, [&] { answered.release(); });
+    request->get(address);
+    QCoreApplication::processEvents(); // the transfer is ordered
+    EXPECT_TRUE(asked.tryAcquire(1, 10'000));
+    EXPECT_EQ(answered.available(), 0);
+    EXPECT_TRUE(waitUntil([&] { return answered.available() == 1; }));
+
+    QMetaObject::invokeMethod(serverLoop, &QEventLoop::quit);
+    serverThread->wait();
 }
 
 TEST(HttpClient, ReadsEveryShapeOfAnswer)

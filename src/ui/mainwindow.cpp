@@ -969,8 +969,21 @@ QString Main::bookmarkDropTarget(const QDropEvent *event) const
     return sources.size() == 1 && sources.first() == target ? QString() : target;
 }
 
+// A bookmark moved while its page was on the way loses that fetch, which writes to the table it
+// left: it is fetched again where it is now.
+QStringList Main::fetchingOf(const QMap<QString, QStringList> &handlesByTable) const
+{
+    QStringList fetching;
+    for (auto table = handlesByTable.cbegin(); table != handlesByTable.cend(); ++table)
+        for (const QString &handle : table.value())
+            if (m_retrieval.isUnderWay(table.key(), handle))
+                fetching << handle;
+    return fetching;
+}
+
 void Main::transferBookmarks(const QMap<QString, QStringList> &handlesByTable, const QString &to, bool copy)
 {
+    const QStringList fetching = copy ? QStringList() : fetchingOf(handlesByTable);
     const bool done = m_db.transact([&] {
         for (auto table = handlesByTable.cbegin(); table != handlesByTable.cend(); ++table) {
             if (table.key() == to)
@@ -986,6 +999,8 @@ void Main::transferBookmarks(const QMap<QString, QStringList> &handlesByTable, c
     });
     if (!done)
         Additions::Alert(m_bookmarks.errorMessage());
+    else if (!fetching.isEmpty())
+        m_retrieval.Refresh(to, fetching);
     DebriefList();
 }
 

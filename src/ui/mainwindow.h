@@ -236,6 +236,7 @@ private:
     void categoryNameEdited(QTreeWidgetItem *item);
     void intakeFinished();
     ImportTally *importTally();
+    QStringList fetchingOf(const QMap<QString, QStringList> &handlesByTable) const;
     // Takes the items in unless the first one is no address at all.
     void takeInChecked(const QList<DroppedItem> &items);
 

@@ -131,12 +131,15 @@ bool Main::SaveMark(
     if (m_edited.handle.isEmpty())
         return true;
     const QString target = category.isEmpty() ? m_edited.table : category;
+    const QStringList fetching = fetchingOf({ { m_edited.table, { m_edited.handle } } });
     const bool saved = m_db.transact([&] {
         return m_bookmarks.SaveMark(m_edited.table, m_edited.handle, title, address, note, titleLocked)
             && m_bookmarks.moveMarks(m_edited.table, { m_edited.handle }, target);
     });
-    if (saved)
+    if (saved && target != m_edited.table) {
         m_edited.table = target;
+        m_retrieval.Refresh(target, fetching);
+    }
     DebriefList();
     if (!saved)
         Additions::Alert(m_bookmarks.errorMessage());

@@ -1,4 +1,5 @@
 #include "openmain.h"
+#include "support/loopbackserver.h"
 #include "store/database.h"
 #include "ui/details.h"
 #include "ui/searchfield.h"
@@ -203,3 +204,20 @@ TEST_F(CategoriesTest, ACategoryIsRenamedInItsListWithItsRowsSelectionSearchAndU
 }
 
 } // namespace
+
+// A bookmark moved while its page is on the way still gets its page, in the category it is in now.
+TEST_F(CategoriesTest, ABookmarkMovedWhileItsPageIsOnTheWayGetsItWhereItIsNow)
+{
+    LoopbackServer server;
+    server.route("/late", { .body = "<title>Late page</title>", .delayMs = 300 });
+    addCategory(u"From"_s, {});
+    addCategory(u"To"_s, {});
+    Main &window = open();
+    const int tag = window.Download(server.url(u"/late"_s), u"From"_s);
+    ASSERT_GE(tag, 0);
+    const QString handle = window.retrieval().downloader().Dropped().at(tag).handle;
+    window.transferBookmarks({ { u"From"_s, { handle } } }, u"To"_s, false);
+    EXPECT_TRUE(handles(u"From"_s).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.retrieval().unfinished() == 0; }, 10'000));
+    EXPECT_EQ(BookmarkStore(db(), {}).details(u"To"_s, handle).title, u"Late page"_s);
+}

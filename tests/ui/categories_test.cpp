@@ -50,15 +50,6 @@ protected:
         return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     }
 
-    QStringList handles(const QString &table)
-    {
-        QStringList result;
-        BookmarkStore store(db(), {});
-        for (const BookmarkDetails &record : store.records(table))
-            result.append(record.handle);
-        return result;
-    }
-
     // Types a name into the category list's open editor and presses Return.
     void typeName(const QString &name)
     {

@@ -85,15 +85,18 @@ protected:
         return list->selectionModel()->isRowSelected(row);
     }
 
-    // Addresses of a category's bookmarks, in stored order.
-    QStringList addresses(const QString &table)
+    // One field of a category's bookmarks, in stored order.
+    QStringList fieldOf(const QString &table, QString BookmarkDetails::*field)
     {
         QStringList result;
         BookmarkStore store(db(), {});
         for (const BookmarkDetails &record : store.records(table))
-            result.append(record.address);
+            result.append(record.*field);
         return result;
     }
+
+    QStringList addresses(const QString &table) { return fieldOf(table, &BookmarkDetails::address); }
+    QStringList handles(const QString &table) { return fieldOf(table, &BookmarkDetails::handle); }
 
     TempHome m_home;
     MessageSink m_sink;

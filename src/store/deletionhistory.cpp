@@ -31,28 +31,36 @@ int DeletionHistory::deleteBookmarks(const QMap<QString, QStringList> &handlesBy
 {
     m_errorMessage.clear();
     Step step;
-    int deleted = 0;
-    const bool done = m_db.transact([&] {
-        for (auto table = handlesByTable.cbegin(); table != handlesByTable.cend(); ++table) {
-            StoredRows rows;
-            const int count = m_bookmarks.DeleteMark(table.key(), table.value(), &rows);
-            if (count == 0 && m_db.error())
-                return false;
-            deleted += count;
-            if (count > 0)
-                step.bookmarks << std::move(rows);
-        }
-        return true;
-    });
-    if (!done) {
-        failed(m_db.errorMessage());
+    if (!deleteKeeping(handlesByTable, &step.bookmarks))
         return 0;
-    }
+    int deleted = 0;
+    for (const StoredRows &rows : std::as_const(step.bookmarks))
+        deleted += int(rows.size());
     if (deleted > 0) {
         m_done << std::move(step);
         m_undone.clear();
     }
     return deleted;
+}
+
+// Deletes the bookmarks, by table, in one transaction, keeping the rows of each table that had any.
+bool DeletionHistory::deleteKeeping(const QMap<QString, QStringList> &handlesByTable, QList<StoredRows> *kept)
+{
+    QList<StoredRows> deleted;
+    const bool done = m_db.transact([&] {
+        for (auto table = handlesByTable.cbegin(); table != handlesByTable.cend(); ++table) {
+            StoredRows rows;
+            if (m_bookmarks.DeleteMark(table.key(), table.value(), &rows) == 0 && m_db.error())
+                return false;
+            if (rows.size() > 0)
+                deleted << std::move(rows);
+        }
+        return true;
+    });
+    if (!done)
+        return failed(m_db.errorMessage());
+    *kept = std::move(deleted);
+    return true;
 }
 
 bool DeletionHistory::dropSelectedCategory()
@@ -144,20 +152,7 @@ bool DeletionHistory::deleteAgain(Step &step)
     QMap<QString, QStringList> handles;
     for (const StoredRows &rows : std::as_const(step.bookmarks))
         handles[rows.table] << handlesOf(rows);
-    QList<StoredRows> deleted;
-    const bool done = m_db.transact([&] {
-        for (auto table = handles.cbegin(); table != handles.cend(); ++table) {
-            StoredRows rows;
-            if (m_bookmarks.DeleteMark(table.key(), table.value(), &rows) == 0 && m_db.error())
-                return false;
-            deleted << std::move(rows);
-        }
-        return true;
-    });
-    if (!done)
-        return failed(m_db.errorMessage());
-    step.bookmarks = std::move(deleted);
-    return true;
+    return deleteKeeping(handles, &step.bookmarks);
 }
 
 bool DeletionHistory::failed(const QString &message)

@@ -49,6 +49,7 @@ private:
 
     bool restore(const Step &step);
     bool deleteAgain(Step &step);
+    bool deleteKeeping(const QMap<QString, QStringList> &handlesByTable, QList<StoredRows> *kept);
     bool failed(const QString &message);
 
     Database &m_db;

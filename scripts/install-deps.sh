@@ -9,6 +9,7 @@ packages=(
   libplist-dev libicu-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 sqlite3 unrtf nginx-light openssl desktop-file-utils
+  dbus-daemon xdg-utils libglib2.0-bin apache2 qtkeychain-qt6-dev
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev
 )

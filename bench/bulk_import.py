@@ -11,6 +11,10 @@
   startup     times `pellux-cli categories` on an empty database and on 100,000 bookmarks in
               100 categories.
   listing     runs bench_store: a 20,000-row category listed first and again with cached icons.
+  window N    serves N sites as `import N` does and imports them through an offscreen main window
+              (bench_window_lateness) while a 10 ms timer on the window's thread notes how late
+              each tick fires; prints the ticks' median, 99th percentile and worst lateness.
+              --window-bench runs another build's program (the one before a change).
   check N     imports N sites as `import N` does (one run), then takes every tenth site away (half
               of them answer 404, half refuse the connection; with --names all answer 404), times
               `pellux-cli check` over the N bookmarks and checks that the dead ones it reports are
@@ -714,6 +718,43 @@ def bench_check(count, options, world):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def bench_window(count, options, world):
+    folder, sites, safari = generate("window", count, world)
+    try:
+        with contextlib.ExitStack() as stack:
+            if world.names:
+                stack.enter_context(HostsBlock(sites.hosts, sites.addresses))
+            sites.start()
+            stack.callback(sites.stop)
+            return all(window_once(count, options, sites, safari, os.path.join(folder, f"home{run}"))
+                       for run in range(options.runs))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def window_once(count, options, sites, safari, folder):
+    """One import through the window into a fresh home; True when every bookmark came in."""
+    home = Home(folder, options.cli, sites.environment)
+    load = os.getloadavg()[0]
+    try:
+        seconds, cpu, peak, sockets, output = run_measured(
+            [*options.wrap, options.window_bench, safari], home.env, "bench_window_lateness"
+        )
+    except RuntimeError as error:
+        print(f"window: {error}")
+        return False
+    problems = check_rows(home.run("list", COLLECTION), sites.expected)
+    for line in output.strip().splitlines():
+        print(f"window N={count}: {line}")
+    print(f"window N={count}: {count / seconds:.0f} bookmarks/s from start to exit, client CPU {cpu:.2f} s, "
+          f"peak memory {peak / 1024:.1f} MiB, at most {sockets} sockets, load before {load:.1f}")
+    for problem in problems[:10]:
+        print("  " + problem)
+    if problems:
+        print(f"window: {len(problems)} bookmarks did not reach their title and icon step")
+    return not problems
+
+
 def check_once(count, home, gone, import_rate, wrap):
     """`pellux-cli check` over the imported bookmarks; True when it reported exactly the sites taken
     away, each for its reason, at the import's rate or better."""
@@ -918,7 +959,7 @@ def bench_listing(build):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("what", nargs="*", help="import N | startup | listing | check N (all but check when none)")
+    parser.add_argument("what", nargs="*", help="import N | startup | listing | check N | window N (import 1000, import 5000, startup, listing when none)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
     parser.add_argument("--keep", action="store_true", help="keep the sites and the homes of an import")
     parser.add_argument("--runs", type=int, default=3, help="imports of the same sites, each into a fresh home")
@@ -943,9 +984,11 @@ def main():
     parser.add_argument("--bare-only", action="store_true", help="run bench_curl_fetch alone, not pellux-cli")
     parser.add_argument("--curl", help="the bench_curl_fetch program (default: in the build folder)")
     parser.add_argument("--wrap-curl", default="", help="a command put before bench_curl_fetch")
+    parser.add_argument("--window-bench", help="the bench_window_lateness program (default: in the build folder)")
     options = parser.parse_args()
     options.cli = os.path.join(options.build, "src", "cli", "pellux-cli")
     options.curl = options.curl or os.path.join(options.build, "bench", "bench_curl_fetch")
+    options.window_bench = options.window_bench or os.path.join(options.build, "bench", "bench_window_lateness")
     options.wrap = shlex.split(options.wrap)
     options.wrap_curl = shlex.split(options.wrap_curl)
     world = World(options.scheme, options.names, options.access_log, options.trust, options.spread)
@@ -964,6 +1007,8 @@ def main():
             ok &= bench_listing(options.build)
         elif step == "check":
             ok &= bench_check(int(what.pop(0)), options, world)
+        elif step == "window":
+            ok &= bench_window(int(what.pop(0)), options, world)
         else:
             parser.error(f"unknown step {step}")
     return 0 if ok else 1

@@ -198,6 +198,12 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_shownColumns(BookmarkColumns::load(prefs.root->dictionary(u"Windows"_s)))
     , m_listModel(m_bookmarks, m_genericIcon)
+    , m_importHandover({
+          [this](const ImportedBookmark &bookmark, const QString &category) {
+              importTally()->add(Download(bookmark.address, category, bookmark.intake()));
+          },
+          [this](int categories) { closeImportTally(categories); },
+      })
 {
     m_listModel.setShownColumns(m_shownColumns);
     m_listModel.setUnderWay(
@@ -895,12 +901,17 @@ int Main::Download(const QString &address, const QString &category, const Intake
 
 void Main::importBookmark(const ImportedBookmark &bookmark, const QString &category)
 {
-    importTally()->add(Download(bookmark.address, category, bookmark.intake()));
+    m_importHandover.add(bookmark, category);
+}
+
+void Main::endImport(int categories)
+{
+    m_importHandover.end(categories);
 }
 
 // The tally goes its own way once the import has handed everything over: the next import counts
 // on its own while the pages of this one still come.
-void Main::endImport(int categories)
+void Main::closeImportTally(int categories)
 {
     ImportTally *tally = importTally();
     m_importTally = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/importhandover.h"
 #include "listing/bookmarklistmodel.h"
 #include "retrieval/importtally.h"
 #include "retrieval/refreshcoalescer.h"
@@ -75,8 +76,9 @@ public:
     // Adds a bookmark (with a note, as an import gives one) and starts fetching its page and icon;
     // returns its download row. The list is not refreshed here: the page's arrival refreshes it.
     int Download(const QString &address, const QString &category, const IntakeFields &known = {});
-    // A bookmark of an import from the settings window; when the import has handed over its last
-    // one (endImport) and every page has come or failed, a message says what came in.
+    // A bookmark of an import from the settings window, written and fetched a slice at a time in
+    // the order given; when the import has handed over its last one (endImport) and every page has
+    // come or failed, a message says what came in.
     void importBookmark(const ImportedBookmark &bookmark, const QString &category);
     void endImport(int categories);
     // Makes both lists take drops of text and files; only the bookmark list acts on them.
@@ -236,6 +238,7 @@ private:
     void categoryNameEdited(QTreeWidgetItem *item);
     void intakeFinished();
     ImportTally *importTally();
+    void closeImportTally(int categories);
     QStringList fetchingOf(const QMap<QString, QStringList> &handlesByTable) const;
     // Takes the items in unless the first one is no address at all.
     void takeInChecked(const QList<DroppedItem> &items);
@@ -258,6 +261,8 @@ private:
     QPointer<Details> m_details;
     QPointer<Processing> m_processing;
     QPointer<ImportTally> m_importTally;
+    // Goes before the tally and the retrieval: what it still holds is handed over as it goes.
+    ImportHandover m_importHandover;
 
     AnchoredArea *m_area = nullptr;
     Canvas *m_canvas3 = nullptr;

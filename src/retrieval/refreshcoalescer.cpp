@@ -1,5 +1,7 @@
 #include "retrieval/refreshcoalescer.h"
 
+#include <algorithm>
+
 RefreshCoalescer::RefreshCoalescer(std::function<void()> rebuild, int intervalMs, QObject *parent)
     : QObject(parent)
     , m_rebuild(std::move(rebuild))
@@ -14,7 +16,8 @@ void RefreshCoalescer::request()
     if (m_pending)
         return;
     m_pending = true;
-    const qint64 wait = m_sinceLast.isValid() ? m_intervalMs - m_sinceLast.elapsed() : 0;
+    const qint64 interval = std::max<qint64>(m_intervalMs, costTimes * m_lastCostMs);
+    const qint64 wait = m_sinceLast.isValid() ? interval - m_sinceLast.elapsed() : 0;
     if (wait > 0) {
         m_timer.start(int(wait));
         return;
@@ -30,4 +33,5 @@ void RefreshCoalescer::run()
     ++m_rebuilds;
     if (m_rebuild)
         m_rebuild();
+    m_lastCostMs = m_sinceLast.elapsed();
 }

@@ -18,6 +18,13 @@ namespace {
         return field == Field::Title || field == Field::Address || field == Field::Note;
     }
 
+    // The kept value already carries the lost one: the same, or a note the lost note was appended to.
+    bool holds(Field field, const Stamped &kept, const Stamped &lost)
+    {
+        return kept.value == lost.value
+            || (field == Field::Note && kept.value.toString().startsWith(lost.value.toString()));
+    }
+
     QString comparable(const QJsonValue &value)
     {
         return QString::fromUtf8(QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact));
@@ -52,7 +59,7 @@ namespace {
             const Stamped &lost = &kept == &a.at(field) ? b.at(field) : a.at(field);
             merged.at(field) = kept;
             const qint64 baseTime = base ? base->at(field).changed : -1;
-            if (keepsLosingText(field) && kept.value != lost.value && lost.changed > baseTime) {
+            if (keepsLosingText(field) && lost.changed > baseTime && !holds(field, kept, lost)) {
                 result.conflicts.append({ handle, field, kept.value.toString(), lost.value.toString() });
                 latestConflict = std::max({ latestConflict, kept.changed, lost.changed });
             }

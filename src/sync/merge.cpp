@@ -102,9 +102,9 @@ namespace {
         return bookmark.text(Field::Category) + u'\n' + bookmark.text(Field::Address);
     }
 
-    // A first sync: a bookmark both machines hold in the same category, under two handles, is one
-    // bookmark under the smaller handle.
-    void matchByAddress(SyncDocument &local, SyncDocument &remote, QMap<QString, QString> &localRenames)
+    // A first sync: a bookmark that this machine holds under another handle than the shared copy, in
+    // the same category, takes the shared copy's handle, which other machines know already.
+    void matchByAddress(SyncDocument &local, const SyncDocument &remote, QMap<QString, QString> &localRenames)
     {
         QMap<QString, QString> remoteByPlace;
         for (auto it = remote.bookmarks.cbegin(); it != remote.bookmarks.cend(); ++it)
@@ -115,32 +115,23 @@ namespace {
             if (remote.bookmarks.contains(localHandle))
                 continue;
             const QString remoteHandle = remoteByPlace.take(placeOf(local.bookmarks.value(localHandle)));
-            if (remoteHandle.isEmpty())
-                continue;
-            if (remoteHandle < localHandle)
+            if (!remoteHandle.isEmpty())
                 rename(local, localHandle, remoteHandle, &localRenames);
-            else
-                rename(remote, remoteHandle, localHandle, nullptr);
         }
     }
 
-    // Two different bookmarks made apart under one handle: the one with the greater address moves to a
-    // handle of its own, the same on every machine.
+    // Two different bookmarks made apart under one handle: this machine's moves to a handle of its own,
+    // as the shared copy's is known elsewhere already.
     void separateCollisions(
-        SyncDocument &local, SyncDocument &remote, const SyncDocument *base, QMap<QString, QString> &localRenames)
+        SyncDocument &local, const SyncDocument &remote, const SyncDocument *base, QMap<QString, QString> &localRenames)
     {
         const QStringList handles = local.bookmarks.keys();
         for (const QString &handle : handles) {
             if (!remote.bookmarks.contains(handle) || (base && base->bookmarks.contains(handle)))
                 continue;
-            const QString localAddress = local.bookmarks.value(handle).text(Field::Address);
-            const QString remoteAddress = remote.bookmarks.value(handle).text(Field::Address);
-            if (localAddress == remoteAddress)
-                continue;
-            if (localAddress > remoteAddress)
-                rename(local, handle, derivedHandle(handle, localAddress), &localRenames);
-            else
-                rename(remote, handle, derivedHandle(handle, remoteAddress), nullptr);
+            const QString address = local.bookmarks.value(handle).text(Field::Address);
+            if (address != remote.bookmarks.value(handle).text(Field::Address))
+                rename(local, handle, derivedHandle(handle, address), &localRenames);
         }
     }
 
@@ -179,14 +170,14 @@ MergeResult merge(
 {
     MergeResult result;
     SyncDocument local = localState;
-    SyncDocument remote = remoteState;
+    const SyncDocument &remote = remoteState;
     const SyncDocument *common = base ? &*base : nullptr;
     if (!common)
         matchByAddress(local, remote, result.localRenames);
     separateCollisions(local, remote, common, result.localRenames);
 
     QSet<QString> handles;
-    for (const SyncDocument *side : { &local, &remote }) {
+    for (const SyncDocument *side : std::initializer_list<const SyncDocument *> { &local, &remote }) {
         for (auto it = side->bookmarks.cbegin(); it != side->bookmarks.cend(); ++it)
             handles.insert(it.key());
         for (auto it = side->tombstones.cbegin(); it != side->tombstones.cend(); ++it)

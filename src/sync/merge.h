@@ -30,7 +30,7 @@ struct MergeResult {
 
 // Merges local and remote field by field against base, the state both last had in common; no base
 // is a first sync. Merging the same states again gives the same result, and so does swapping local
-// and remote (but for which side's handles are renamed).
+// and remote, but where a local bookmark takes another handle.
 MergeResult merge(const SyncDocument &local, const SyncDocument &remote, const std::optional<SyncDocument> &base);
 
 // The document with bookmarks under their new handles.

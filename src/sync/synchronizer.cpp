@@ -160,9 +160,10 @@ bool Synchronizer::mergeIntoDatabase(
         const qint64 next = newGeneration(generation);
         if (!m_db.execute(u"PRAGMA application_id = %1"_s.arg(next)))
             return fail(report, m_db.errorMessage());
-        m_state.applied = { { next, result.merged } };
+        QList<SyncState::Applied> kept { { next, result.merged } };
         if (applied)
-            m_state.applied.append({ generation, *applied });
+            kept.append({ generation, *applied });
+        m_state.applied = kept;
         if (!saveState(m_stateFile, m_state, &report.error))
             return false;
         stopped = m_stopAt(Step::StateSaved);

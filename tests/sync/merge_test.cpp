@@ -123,22 +123,19 @@ TEST(Merge, FirstSyncMatchesBookmarksByAddressWithinACategory)
     EXPECT_EQ(result.merged.bookmarks.keys(), (QStringList { u"A9"_s, u"L2"_s }));
     EXPECT_EQ(result.localRenames, (QMap<QString, QString> { { u"L1"_s, u"A9"_s } }));
     EXPECT_TRUE(result.merged.tombstones.isEmpty());
-    EXPECT_EQ(merge(remote, local, std::nullopt).merged, result.merged);
 }
 
 TEST(Merge, TwoBookmarksMadeApartUnderOneHandleBothStay)
 {
     const SyncDocument local = holding(H, bookmark(u"https://a.example/"_s, u"A"_s, 100));
     const SyncDocument remote = holding(H, bookmark(u"https://b.example/"_s, u"B"_s, 100));
-    const MergeResult here = merge(local, remote, SyncDocument {});
-    ASSERT_EQ(here.merged.bookmarks.size(), 2);
-    EXPECT_EQ(here.merged.bookmarks.value(H).text(Field::Address), u"https://a.example/"_s);
-    EXPECT_TRUE(here.localRenames.isEmpty());
-
-    const MergeResult there = merge(remote, local, SyncDocument {});
-    EXPECT_EQ(there.merged, here.merged);
-    EXPECT_EQ(there.localRenames.size(), 1); // the other machine renames its own
-    EXPECT_EQ(merge(here.merged, remote, SyncDocument {}).merged, here.merged);
+    const MergeResult result = merge(local, remote, SyncDocument {});
+    ASSERT_EQ(result.localRenames.size(), 1);
+    const QString moved = result.localRenames.value(H);
+    EXPECT_EQ(result.merged.bookmarks.keys(), (QStringList { H, moved }));
+    EXPECT_EQ(result.merged.bookmarks.value(H).text(Field::Address), u"https://b.example/"_s);
+    EXPECT_EQ(result.merged.bookmarks.value(moved).text(Field::Address), u"https://a.example/"_s);
+    EXPECT_EQ(merge(local, result.merged, SyncDocument {}).merged, result.merged);
 }
 
 TEST(Merge, ACategoryMadeOnBothIsOne_OneDeletedStaysWhileItHoldsBookmarks)

@@ -105,3 +105,152 @@ TEST(Synchronizer, ConflictCopyOfTheFolderProgramIsMergedThenRemoved)
     EXPECT_TRUE(FolderEngine::isConflictCopy(u"Pellux-sync (Ann's conflicted copy 2024-01-02).json"_s));
     EXPECT_FALSE(FolderEngine::isConflictCopy(u"Pellux-sync.json"_s));
 }
+
+namespace {
+
+// A shared folder where another machine writes between this machine's reading and writing.
+struct Overtaken : SyncEngine {
+    SyncEngine &folder;
+    std::function<void()> meanwhile;
+
+    explicit Overtaken(SyncEngine &shared)
+        : folder(shared)
+    {
+    }
+    RemoteRead read() override { return folder.read(); }
+    RemoteWrite write(const QByteArray &bytes, const QByteArray &expectedVersion) override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
+        return folder.write(bytes, expectedVersion);
+    }
+    void retire(const QList<SideCopy> &merged) override { folder.retire(merged); }
+};
+
+QStringList addresses(const QStringList &snapshot)
+{
+    QStringList found;
+    for (const QString &line : snapshot)
+        found << line.section(u'|', 2, 2);
+    return found;
+}
+
+} // namespace
+
+TEST(Synchronizer, AnotherMachineWritingMeanwhileIsMergedAndWrittenAgain)
+{
+    SharedFolder folder;
+    Machine a, b;
+    a.category(u"Work"_s);
+    expectSynced(a.sync(folder.engine));
+    expectSynced(b.sync(folder.engine));
+    a.add(u"Work"_s, u"a1"_s, u"https://a.example/"_s);
+    b.add(u"Work"_s, u"b1"_s, u"https://b.example/"_s);
+    Overtaken overtaken(folder.engine);
+    overtaken.meanwhile = [&] { expectSynced(b.sync(folder.engine)); };
+    expectSynced(a.sync(overtaken));
+    EXPECT_EQ(a.snapshot().size(), 2);
+    expectSynced(b.sync(folder.engine));
+    EXPECT_EQ(a.snapshot(), b.snapshot());
+}
+
+// A sync stopped at each step, as a killed process stops, then run again: nothing lost, nothing
+// counted or added twice.
+TEST(Synchronizer, StoppedAtAnyStepTheNextSyncCompletes)
+{
+    using Step = Synchronizer::Step;
+    for (const bool firstSync : { true, false }) {
+        for (const Step stop : { Step::StateSaved, Step::DatabaseWritten, Step::SharedCopyWritten }) {
+            SCOPED_TRACE(testing::Message() << "first sync " << firstSync << ", stopped at " << int(stop));
+            SharedFolder folder;
+            Machine a, b;
+            b.category(u"Work"_s);
+            b.add(u"Work"_s, u"b1"_s, u"https://shared.example/"_s, u"Shared"_s);
+            b.store.recordVisit(u"Work"_s, u"b1"_s, QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+            expectSynced(b.sync(folder.engine));
+            a.category(u"Work"_s);
+            a.add(u"Work"_s, u"a1"_s, u"https://shared.example/"_s, u"Shared"_s);
+            if (!firstSync) {
+                expectSynced(a.sync(folder.engine));
+                ASSERT_TRUE(a.store.SaveMark(u"Work"_s, u"b1"_s, u"Edited on a"_s, u"https://shared.example/"_s, {}));
+            }
+            const QString visited = a.snapshot().first().section(u'|', 0, 0);
+            a.store.recordVisit(u"Work"_s, visited, QDateTime::fromSecsSinceEpoch(3000, Qt::UTC));
+            a.add(u"Work"_s, u"a2"_s, u"https://only-a.example/"_s);
+            b.add(u"Work"_s, u"b2"_s, u"https://only-b.example/"_s);
+            b.store.recordVisit(u"Work"_s, u"b1"_s, QDateTime::fromSecsSinceEpoch(2000, Qt::UTC));
+            expectSynced(b.sync(folder.engine));
+
+            const SyncReport stopped = a.sync(folder.engine, {}, [&](Step step) { return step == stop; });
+            EXPECT_FALSE(stopped.ok);
+            expectSynced(a.sync(folder.engine));
+            expectSynced(b.sync(folder.engine));
+            expectSynced(a.sync(folder.engine));
+
+            EXPECT_EQ(a.snapshot(), b.snapshot());
+            EXPECT_EQ(addresses(a.snapshot()),
+                (QStringList {
+                    u"https://only-a.example/"_s, u"https://shared.example/"_s, u"https://only-b.example/"_s }));
+            const QString shared = a.snapshot().at(1);
+            EXPECT_EQ(shared.section(u'|', 5, 5), u"3"_s) << shared.toStdString(); // one visit on a, two on b
+            EXPECT_EQ(shared.section(u'|', 3, 3), firstSync ? u"Shared"_s : u"Edited on a"_s);
+        }
+    }
+}
+
+TEST(Synchronizer, DeletingOverAFifthNeedsConsentAndABackup)
+{
+    SharedFolder folder;
+    Machine a, b;
+    a.category(u"Work"_s);
+    for (int i = 0; i < 5; ++i)
+        a.add(u"Work"_s, u"h%1"_s.arg(i), u"https://%1.example/"_s.arg(i));
+    expectSynced(a.sync(folder.engine));
+    expectSynced(b.sync(folder.engine));
+    ASSERT_EQ(b.store.DeleteMark(u"Work"_s, { u"h0"_s, u"h1"_s }), 2);
+    expectSynced(b.sync(folder.engine));
+
+    const QStringList before = a.snapshot();
+    QFile document(folder.engine.documentFile());
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    const QByteArray shared = document.readAll();
+    document.close();
+    const SyncReport refused = a.sync(folder.engine);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(u"delete 2 of the 5 bookmarks"_s)) << refused.error.toStdString();
+    EXPECT_EQ(a.snapshot(), before);
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_EQ(document.readAll(), shared);
+    document.close();
+
+    const SyncReport agreed = a.sync(folder.engine, { false, true });
+    expectSynced(agreed);
+    EXPECT_EQ(a.snapshot().size(), 3);
+    Database backup;
+    backup.setFile(agreed.backupFile);
+    ASSERT_TRUE(backup.connect());
+    EXPECT_EQ(backup.query(u"SELECT count(*) FROM Work"_s).field(0).integerValue(), 5);
+}
+
+TEST(Synchronizer, DryRunReportsAndWritesNothing)
+{
+    SharedFolder folder;
+    Machine a, b;
+    b.category(u"Work"_s);
+    b.add(u"Work"_s, u"b1"_s, u"https://b.example/"_s);
+    expectSynced(b.sync(folder.engine));
+    a.category(u"Home"_s);
+    a.add(u"Home"_s, u"a1"_s, u"https://a.example/"_s);
+    const QDateTime written = QFileInfo(folder.engine.documentFile()).lastModified();
+
+    const SyncReport dry = a.sync(folder.engine, { true, false });
+    expectSynced(dry);
+    ASSERT_EQ(dry.received.size(), 1);
+    EXPECT_EQ(describe(dry.received.first()), u"added https://b.example/ (Work)"_s);
+    ASSERT_EQ(dry.sent.size(), 1);
+    EXPECT_EQ(describe(dry.sent.first()), u"added https://a.example/ (Home)"_s);
+    EXPECT_EQ(a.snapshot().size(), 1);
+    EXPECT_EQ(QFileInfo(folder.engine.documentFile()).lastModified(), written);
+    EXPECT_FALSE(QFile::exists(stateFileOf(a.db.file())));
+    EXPECT_EQ(QDir(a.dir.path()).entryList(QDir::Files).size(), 1 + 2) << "the database and its write-ahead files";
+}

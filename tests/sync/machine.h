@@ -59,11 +59,12 @@ struct Machine {
     }
 
     // Milliseconds that always move on, shared by every machine of a test.
-    static qint64 clock()
+    static qint64 &now()
     {
-        static qint64 now = 1'700'000'000'000;
-        return now += 1000;
+        static qint64 value = 1'700'000'000'000;
+        return value;
     }
+    static qint64 clock() { return now() += 1000; }
 
     QTemporaryDir dir;
     Database db;

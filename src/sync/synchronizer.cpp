@@ -125,6 +125,8 @@ Synchronizer::Attempt Synchronizer::attempt(const SyncOptions &options, SyncRepo
             return Attempt::Stopped;
         m_engine.retire(merged);
     }
+    if (m_state.base == result.merged)
+        return Attempt::Done;
     m_state.base = result.merged;
     return saveState(m_stateFile, m_state, &report.error) ? Attempt::Done : Attempt::Failed;
 }
@@ -153,6 +155,8 @@ bool Synchronizer::mergeIntoDatabase(
                 u"This sync would delete %1 of the %2 bookmarks here; allow it with --yes "
                 "(a backup is written first)."_s.arg(deleted)
                     .arg(before.bookmarks.size()));
+        if (m_state.base && result.localRenames.isEmpty() && before == result.merged)
+            return true; // the database holds the merge already
         if ((many || !m_state.base) && !backUp(report))
             return false;
         if (!applyToDatabase(m_db, local, result.localRenames, result.merged, &report.error))

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,7 +64,8 @@ std::optional<SyncState> loadState(const QString &file, QString *error)
         }
     }
     for (const QJsonValue &entry : object.value(u"applied"_s).toArray()) {
-        const std::optional<SyncDocument> document = documentFrom(entry[u"document"_s], &ignored);
+        const QJsonValue stored = entry[u"document"_s];
+        const std::optional<SyncDocument> document = stored == u"base"_s ? state.base : documentFrom(stored, &ignored);
         if (document)
             state.applied.append({ entry[u"generation"_s].toInteger(), *document });
     }
@@ -76,17 +78,22 @@ std::optional<SyncState> loadState(const QString &file, QString *error)
 
 bool saveState(const QString &file, const SyncState &state, QString *error)
 {
-    QJsonObject object { { u"device"_s, state.device } };
+    // The documents go in as they serialize, not parsed back into objects: they run to megabytes.
+    // A document written into the database that is also the base is kept once.
+    QByteArray text = "{\"device\":" + QJsonDocument(QJsonArray { state.device }).toJson(QJsonDocument::Compact).mid(1);
+    text.chop(1);
     if (state.base)
-        object.insert(u"base"_s, documentValue(*state.base));
-    QJsonArray applied;
-    for (const SyncState::Applied &entry : state.applied)
-        applied.append(
-            QJsonObject { { u"generation"_s, entry.generation }, { u"document"_s, documentValue(entry.document) } });
-    object.insert(u"applied"_s, applied);
+        text += ",\"base\":" + serialize(*state.base);
+    text += ",\"applied\":[";
+    for (const SyncState::Applied &entry : state.applied) {
+        if (&entry != &state.applied.first())
+            text += ',';
+        text += "{\"generation\":" + QByteArray::number(entry.generation) + ",\"document\":"
+            + (state.base && entry.document == *state.base ? QByteArray("\"base\"") : serialize(entry.document)) + '}';
+    }
+    text += "]}";
     QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) < 0
-        || !output.commit()) {
+    if (!output.open(QIODevice::WriteOnly) || output.write(text) < 0 || !output.commit()) {
         *error = u"Could not write %1: %2"_s.arg(file, output.errorString());
         return false;
     }

@@ -581,6 +581,8 @@ int syncCommand(Session &session, const QCommandLineParser &parser)
     const bool dryRun = parser.isSet(u"dry-run"_s);
     pellux::sync::Synchronizer synchronizer(session.state.database(), *opened.engine);
     const pellux::sync::SyncReport report = synchronizer.run({ dryRun, parser.isSet(u"yes"_s) });
+    if (!report.ok)
+        return fail(report.error);
     printChanges(dryRun ? u"would receive"_s : u"received"_s, report.received);
     printChanges(dryRun ? u"would send"_s : u"sent"_s, report.sent);
     for (const pellux::sync::Conflict &conflict : report.conflicts)
@@ -589,8 +591,6 @@ int syncCommand(Session &session, const QCommandLineParser &parser)
               << "\n";
     if (!report.backupFile.isEmpty())
         out() << u"backup: %1"_s.arg(report.backupFile) << "\n";
-    if (!report.ok)
-        return fail(report.error);
     out() << u"%1 %2 changes, %3 %4"_s.arg(dryRun ? u"would receive"_s : u"received"_s)
                  .arg(report.received.size())
                  .arg(dryRun ? u"would send"_s : u"sent"_s)

@@ -13,11 +13,6 @@ namespace pellux::sync {
 
 namespace {
 
-    QJsonValue documentValue(const SyncDocument &document)
-    {
-        return QJsonDocument::fromJson(serialize(document)).object();
-    }
-
     std::optional<SyncDocument> documentFrom(const QJsonValue &value, QString *error)
     {
         return parseDocument(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact), error);

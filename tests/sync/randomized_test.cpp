@@ -98,13 +98,16 @@ public:
             handles.insert(bookmark.handle);
             addresses.insert(bookmark.address);
             const auto latest = [&](Edited field) { return m_latest.value({ bookmark.handle, field }).second; };
-            if (!latest(Title).isEmpty())
+            if (!latest(Title).isEmpty()) {
                 EXPECT_EQ(bookmark.title, latest(Title)) << line.toStdString();
+            }
             EXPECT_TRUE(bookmark.note.startsWith(latest(Note))) << line.toStdString();
-            if (!latest(Category).isEmpty())
+            if (!latest(Category).isEmpty()) {
                 EXPECT_EQ(bookmark.category, latest(Category)) << line.toStdString();
-            if (!m_deleted.contains(bookmark.handle))
+            }
+            if (!m_deleted.contains(bookmark.handle)) {
                 EXPECT_EQ(bookmark.visits, m_visits.value(bookmark.handle)) << line.toStdString();
+            }
         }
         for (const QString &handle : std::as_const(m_added))
             EXPECT_TRUE(m_deleted.contains(handle) || handles.contains(handle)) << "lost: " << handle.toStdString();

@@ -254,3 +254,26 @@ TEST(Synchronizer, DryRunReportsAndWritesNothing)
     EXPECT_FALSE(QFile::exists(stateFileOf(a.db.file())));
     EXPECT_EQ(QDir(a.dir.path()).entryList(QDir::Files).size(), 1 + 2) << "the database and its write-ahead files";
 }
+
+TEST(Synchronizer, ACutShortSharedCopyIsRefusedAndLeftAsItIs)
+{
+    SharedFolder folder;
+    Machine a, b;
+    a.category(u"Work"_s);
+    a.add(u"Work"_s, u"h1"_s, u"https://one.example/"_s);
+    expectSynced(a.sync(folder.engine));
+    expectSynced(b.sync(folder.engine));
+    QFile document(folder.engine.documentFile());
+    ASSERT_TRUE(document.open(QIODevice::ReadWrite));
+    const QByteArray whole = document.readAll();
+    ASSERT_TRUE(document.resize(whole.size() / 2));
+    document.close();
+    b.add(u"Work"_s, u"h2"_s, u"https://two.example/"_s);
+    const QStringList before = b.snapshot();
+
+    const SyncReport refused = b.sync(folder.engine);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(u"damaged or cut short"_s)) << refused.error.toStdString();
+    EXPECT_EQ(b.snapshot(), before);
+    EXPECT_EQ(QFileInfo(document).size(), whole.size() / 2);
+}

@@ -121,11 +121,8 @@ SyncDocument readLocal(Database &db, const SyncDocument *reference, const QStrin
             document.bookmarks.insert(handle, bookmark);
         });
     }
-    for (auto it = document.bookmarks.begin(); it != document.bookmarks.end(); ++it) {
-        const auto known
-            = reference ? reference->bookmarks.constFind(it.key()) : QMap<QString, SyncBookmark>::const_iterator();
-        stampAgainst(it.value(), reference && known != reference->bookmarks.cend() ? &*known : nullptr, device, now);
-    }
+    for (auto it = document.bookmarks.begin(); it != document.bookmarks.end(); ++it)
+        stampAgainst(it.value(), reference ? reference->find(it.key()) : nullptr, device, now);
     if (!reference)
         return document;
     document.tombstones = reference->tombstones;

@@ -184,9 +184,7 @@ MergeResult merge(
             handles.insert(it.key());
     }
     for (const QString &handle : std::as_const(handles)) {
-        const SyncBookmark *baseBookmark = nullptr;
-        if (common && common->bookmarks.contains(handle))
-            baseBookmark = &*common->bookmarks.constFind(handle);
+        const SyncBookmark *baseBookmark = common ? common->find(handle) : nullptr;
         const auto localLive = local.bookmarks.constFind(handle);
         const auto remoteLive = remote.bookmarks.constFind(handle);
         std::optional<SyncBookmark> live;

@@ -111,6 +111,12 @@ bool SyncBookmark::sameContent(const SyncBookmark &other) const
         && totalVisits() == other.totalVisits() && lastVisit == other.lastVisit;
 }
 
+const SyncBookmark *SyncDocument::find(const QString &handle) const
+{
+    const auto found = bookmarks.constFind(handle);
+    return found == bookmarks.cend() ? nullptr : &*found;
+}
+
 QByteArray serialize(const SyncDocument &document)
 {
     const QJsonObject content = contentOf(document);

@@ -48,6 +48,8 @@ struct SyncDocument {
     QSet<QString> categories; // table names
     QMap<QString, qint64> deletedCategories;
 
+    // The live bookmark under a handle; null when there is none.
+    const SyncBookmark *find(const QString &handle) const;
     bool operator==(const SyncDocument &) const = default;
 };
 

@@ -176,26 +176,22 @@ MergeResult merge(
         matchByAddress(local, remote, result.localRenames);
     separateCollisions(local, remote, common, result.localRenames);
 
-    QSet<QString> handles;
-    for (const SyncDocument *side : std::initializer_list<const SyncDocument *> { &local, &remote }) {
-        for (auto it = side->bookmarks.cbegin(); it != side->bookmarks.cend(); ++it)
-            handles.insert(it.key());
-        for (auto it = side->tombstones.cbegin(); it != side->tombstones.cend(); ++it)
-            handles.insert(it.key());
-    }
+    // In order, so that conflicts are listed alike on every run.
+    QStringList handles
+        = local.bookmarks.keys() + local.tombstones.keys() + remote.bookmarks.keys() + remote.tombstones.keys();
+    handles.sort();
+    handles.removeDuplicates();
     for (const QString &handle : std::as_const(handles)) {
         const SyncBookmark *baseBookmark = common ? common->find(handle) : nullptr;
-        const auto localLive = local.bookmarks.constFind(handle);
-        const auto remoteLive = remote.bookmarks.constFind(handle);
+        const SyncBookmark *localLive = local.find(handle);
+        const SyncBookmark *remoteLive = remote.find(handle);
         std::optional<SyncBookmark> live;
-        if (localLive != local.bookmarks.cend() && remoteLive != remote.bookmarks.cend()) {
+        if (localLive && remoteLive) {
             BookmarkMerge both = mergeBookmark(handle, *localLive, *remoteLive, baseBookmark);
             live = both.bookmark;
             result.conflicts += both.conflicts;
-        } else if (localLive != local.bookmarks.cend()) {
-            live = *localLive;
-        } else if (remoteLive != remote.bookmarks.cend()) {
-            live = *remoteLive;
+        } else if (localLive || remoteLive) {
+            live = localLive ? *localLive : *remoteLive;
         }
         const qint64 deletedAt = std::max(local.tombstones.value(handle), remote.tombstones.value(handle));
         if (live && (deletedAt == 0 || editedSince(*live, baseBookmark)))

@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
 #include "app/appstate.h"
+#include "plist/plist.h"
+#include "plist/plistdict.h"
 #include "import/chromiumimport.h"
 #include "import/netscapeimport.h"
 #include "import/safariimport.h"
@@ -9,6 +11,8 @@
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
 #include "store/database.h"
+#include "sync/openengine.h"
+#include "sync/synchronizer.h"
 #include "web/address.h"
 #include "retrieval/retrieval.h"
 
@@ -538,6 +542,63 @@ int renameCategoryCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
+const QString SyncSettings = u"Sync"_s;
+
+int syncSetupCommand(Session &session, const QCommandLineParser &parser)
+{
+    QString location = parser.positionalArguments().first();
+    const QString user = parser.value(u"user"_s);
+    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, user);
+    if (!opened.engine)
+        return fail(opened.error);
+    if (QFileInfo(location).isDir())
+        location = QFileInfo(location).absoluteFilePath();
+    if (!session.state.settingsLoaded())
+        return fail(u"the settings file could not be read, so the sync settings cannot be saved"_s);
+    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
+    settings->SetString(u"Location"_s, location);
+    settings->SetString(u"User"_s, user);
+    session.state.prefs().Save();
+    out() << u"Syncing with %1"_s.arg(location) << "\n";
+    return Success;
+}
+
+void printChanges(const QString &direction, const QList<pellux::sync::Change> &changes)
+{
+    for (const pellux::sync::Change &change : changes)
+        out() << direction << ": " << oneLine(pellux::sync::describe(change)) << "\n";
+}
+
+int syncCommand(Session &session, const QCommandLineParser &parser)
+{
+    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
+    const QString location = settings->GetString(u"Location"_s);
+    if (location.isEmpty())
+        return fail(u"there is no place to sync with; set one with pellux-cli sync-setup"_s);
+    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, settings->GetString(u"User"_s));
+    if (!opened.engine)
+        return fail(opened.error);
+    const bool dryRun = parser.isSet(u"dry-run"_s);
+    pellux::sync::Synchronizer synchronizer(session.state.database(), *opened.engine);
+    const pellux::sync::SyncReport report = synchronizer.run({ dryRun, parser.isSet(u"yes"_s) });
+    if (!report.ok)
+        return fail(report.error);
+    printChanges(dryRun ? u"would receive"_s : u"received"_s, report.received);
+    printChanges(dryRun ? u"would send"_s : u"sent"_s, report.sent);
+    for (const pellux::sync::Conflict &conflict : report.conflicts)
+        out() << u"conflict: %1 of %2: kept \"%3\", the other was \"%4\" (added to the note)"_s.arg(
+            pellux::sync::fieldName(conflict.field), conflict.handle, oneLine(conflict.kept), oneLine(conflict.lost))
+              << "\n";
+    if (!report.backupFile.isEmpty())
+        out() << u"backup: %1"_s.arg(report.backupFile) << "\n";
+    out() << u"%1 %2 changes, %3 %4"_s.arg(dryRun ? u"would receive"_s : u"received"_s)
+                 .arg(report.received.size())
+                 .arg(dryRun ? u"would send"_s : u"sent"_s)
+                 .arg(report.sent.size())
+          << "\n";
+    return Success;
+}
+
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
@@ -600,6 +661,15 @@ const QList<Command> &commands()
          1, 1, exportCommand,
          [](const QCommandLineParser &parser) { return parser.isSet(u"html"_s) != parser.isSet(u"csv"_s); }},
         {u"backup"_s, u"FILE"_s, u"Writes a consistent copy of the bookmark database."_s, {}, 1, 1, backupCommand},
+        {u"sync-setup"_s, u"URL|FOLDER"_s,
+         u"Sets where the bookmarks are synced: a folder that another program keeps in step between machines, "
+         "or a WebDAV address; checks that it can be used."_s,
+         {QCommandLineOption(u"user"_s, u"The user name on the WebDAV server."_s, u"NAME"_s)}, 1, 1, syncSetupCommand},
+        {u"sync"_s, u"[--dry-run] [--yes]"_s,
+         u"Syncs the bookmarks with the place set by sync-setup, printing each change received and sent."_s,
+         {QCommandLineOption(u"dry-run"_s, u"Print what would be received and sent; change nothing."_s),
+          QCommandLineOption(u"yes"_s, u"Allow a sync that deletes more than a fifth of the bookmarks."_s)},
+         0, 0, syncCommand},
     };
     return list;
 }

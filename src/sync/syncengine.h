@@ -15,11 +15,11 @@ struct SideCopy {
 
 // What reading the shared sync document gave.
 struct RemoteRead {
-    bool ok = false;           // false: the engine could not read; `error` says why
+    bool ok = false; // false: the engine could not read; `error` says why
     QString error;
-    bool exists = false;       // no document there yet (a first sync)
+    bool exists = false; // no document there yet (a first sync)
     QByteArray bytes;
-    QByteArray version;        // what a conditional write must name: an ETag, or the folder file's stamp
+    QByteArray version; // what a conditional write must name: an ETag, or the folder file's stamp
     QList<SideCopy> sideCopies;
 };
 
@@ -27,8 +27,8 @@ struct RemoteRead {
 struct RemoteWrite {
     enum class Outcome { Written, Conflict, Failed };
     Outcome outcome = Outcome::Failed;
-    QString error;             // for Failed
-    QByteArray version;        // the document's new version, for Written
+    QString error; // for Failed
+    QByteArray version; // the document's new version, for Written
 };
 
 // Where the sync document lives: a WebDAV server or a folder kept in step by another program.

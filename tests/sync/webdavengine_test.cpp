@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,34 @@ TEST(WebDavStandIn, BrokenAnswersAreFailures)
     EXPECT_FALSE(cutRead.ok);
     EXPECT_TRUE(cutRead.bytes.isEmpty());
     EXPECT_TRUE(cutRead.error.contains(u"cut short"_s)) << cutRead.error.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebDavStandIn, TlsTrustsWhatTheUsersCertificatesVouchFor)
+{
+    LoopbackServer server(LoopbackServer::Security::Tls);
+    server.route("/doc.json", { .headers = { { "ETag", "\"7\"" } }, .body = "{}" });
+    const QString address = server.url(u"/doc.json"_s);
+    {
+        WebDavEngine untrusting(settingsFor(address));
+        const RemoteRead refused = offThread([&] { return untrusting.read(); });
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.error.contains(u"certificate"_s)) << refused.error.toStdString();
+    }
+    QTemporaryDir folder;
+    QFile trusted(folder.filePath(u"trusted.pem"_s));
+    ASSERT_TRUE(trusted.open(QIODevice::WriteOnly));
+    trusted.write(LoopbackServer::certificate().toPem());
+    trusted.close();
+    qputenv("SSL_CERT_FILE", QFile::encodeName(trusted.fileName()));
+    WebDavEngine engine(settingsFor(address));
+    const RemoteRead read = offThread([&] { return engine.read(); });
+    qunsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.version, "\"7\"");
 }
 
 } // namespace

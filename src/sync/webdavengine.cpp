@@ -75,6 +75,20 @@ namespace {
         return result;
     }
 
+    QDateTime lockTime(const QByteArray &lockContent)
+    {
+        return QDateTime::fromString(QString::fromLatin1(lockContent.split('\n').value(1)), Qt::ISODate);
+    }
+
+    QString heldBy(const QByteArray &lockContent)
+    {
+        const QString holder = QString::fromUtf8(lockContent.split('\n').value(0));
+        const QDateTime since = lockTime(lockContent);
+        return u"Another Pellux (%1) is syncing%2; try again when it is done."_s.arg(
+            holder.isEmpty() ? u"on another machine"_s : holder,
+            since.isValid() ? u" since "_s + since.toLocalTime().toString(Qt::TextDate) : QString());
+    }
+
 } // namespace
 
 // A lock file holds who took it, when, and a token that tells the taker it is still its own.
@@ -238,23 +252,23 @@ WebDavEngine::LockTaking WebDavEngine::takeLock()
         const bool free = lock.transferred && lock.status == 404;
         if (!free && !lock.succeeded())
             return { false, {}, refusal(lock, u"read the sync lock"_s) };
-        const QList<QByteArray> fields = lock.body.split('\n');
-        const QDateTime since = QDateTime::fromString(QString::fromLatin1(fields.value(1)), Qt::ISODate);
-        const bool stale = !since.isValid() || since.msecsTo(QDateTime::currentDateTimeUtc()) > m_settings.staleLockMs;
-        if (free || stale) {
+        if (free || isStale(lock.body)) {
             const DavResponse placed = put(m_lock, content, free ? QByteArray() : versionOf(lock));
             if (placed.succeeded() && readsBack(m_lock, content))
                 return { true, content, {} };
             if (!placed.succeeded() && placed.status != 412) // 412: another writer placed one first
                 return { false, {}, refusal(placed, u"place the sync lock"_s) };
         }
-        if (deadline.hasExpired()) {
-            return { false, {},
-                u"Another Pellux (%1) has been syncing since %2; try again when it is done."_s.arg(
-                    QString::fromUtf8(fields.value(0)), since.toLocalTime().toString(Qt::TextDate)) };
-        }
+        if (deadline.hasExpired())
+            return { false, {}, heldBy(free ? QByteArray() : lock.body) };
         QThread::msleep(RetryPauseMs);
     }
+}
+
+bool WebDavEngine::isStale(const QByteArray &lockContent) const
+{
+    const QDateTime since = lockTime(lockContent);
+    return !since.isValid() || since.msecsTo(QDateTime::currentDateTimeUtc()) > m_settings.staleLockMs;
 }
 
 // A server that ignores conditions lets two writers place a lock at once, and the later one wins:
@@ -317,14 +331,15 @@ bool WebDavEngine::probeConditionalWrites(const QUrl &probeFile, QString &findin
         finding = u"The server names no versions of its files (no ETag)."_s + fallback;
         return false;
     }
-    for (const DavResponse *answer : { &wrongVersion, &alreadyThere }) {
+    const std::pair<const DavResponse *, QString> trials[] = { { &wrongVersion, u"a write naming a wrong version"_s },
+        { &alreadyThere, u"a create over an existing file"_s } };
+    for (const auto &[answer, trial] : trials) {
         if (!answer->transferred) {
             finding = answer->error + fallback;
             return false;
         }
         if (answer->status != 412) {
-            finding = u"The server ignores conditional writes: a write naming the wrong version was answered %1."_s.arg(
-                          answer->statusText())
+            finding = u"The server ignores conditional writes: %1 was answered %2."_s.arg(trial, answer->statusText())
                 + fallback;
             return false;
         }

@@ -56,6 +56,7 @@ private:
 
     LockTaking takeLock();
     void releaseLock(const QByteArray &content);
+    bool isStale(const QByteArray &lockContent) const;
     bool readsBack(const QUrl &url, const QByteArray &content);
 
     bool probeConditionalWrites(const QUrl &probeFile, QString &finding);

@@ -44,6 +44,7 @@ protected:
     {
         const QString name = QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(server->folder()).mkpath(name);
+        // Writable by Apache, which runs as a user of its own when the tests run as root.
         QFile::setPermissions(server->folder() + u'/' + name, QFile::Permissions(0x7777));
         return server->url(u"/"_s + name + u"/"_s);
     }

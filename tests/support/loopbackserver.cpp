@@ -29,6 +29,8 @@ QByteArray reason(int status)
         return "Permanent Redirect";
     case 404:
         return "Not Found";
+    case 412:
+        return "Precondition Failed";
     case 500:
         return "Internal Server Error";
     default:
@@ -176,14 +178,18 @@ void LoopbackServer::readRequests(Connection *connection)
         if (end < 0)
             return;
         const QList<QByteArray> lines = connection->buffer.left(end).split('\n');
-        connection->buffer.remove(0, end + 4);
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-        Request request { requestLine.value(0), requestLine.value(1), {} };
+        Request request { requestLine.value(0), requestLine.value(1), {}, {} };
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
                 request.headers.append({ lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed() });
         }
+        const qsizetype bodySize = request.header("Content-Length").toLongLong();
+        if (connection->buffer.size() < end + 4 + bodySize)
+            return; // the rest of the body is on its way
+        request.body = connection->buffer.mid(end + 4, bodySize);
+        connection->buffer.remove(0, end + 4 + bodySize);
         m_requests.append(request);
         answer(connection, request);
     }
@@ -215,7 +221,7 @@ void LoopbackServer::send(Connection *connection, const Reply &reply, bool keepA
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    keepAlive = keepAlive && !reply.endless;
+    keepAlive = keepAlive && !reply.endless && !reply.cutShort;
     if (!reply.endless)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
@@ -230,7 +236,7 @@ void LoopbackServer::send(Connection *connection, const Reply &reply, bool keepA
         feedEndless(connection);
         return;
     }
-    socket->write(reply.body);
+    socket->write(reply.cutShort ? reply.body.left(reply.body.size() / 2) : reply.body);
     if (!keepAlive) {
         socket->disconnectFromHost();
         return;

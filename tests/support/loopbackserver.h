@@ -40,12 +40,14 @@ public:
         bool silent = false; // never answer; the connection stays open
         bool endless = false; // after the headers, send body bytes until the client goes away
         bool bodyHeld = false; // send the headers at once and the body never; the connection stays open
+        bool cutShort = false; // announce the body's length, send half of it, and close the connection
     };
 
     struct Request {
         QByteArray method;
         QByteArray path; // as in the request line, query included
         Headers headers;
+        QByteArray body; // as many bytes as its Content-Length says
         QByteArray header(QByteArrayView name) const;
     };
 

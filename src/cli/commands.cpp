@@ -12,6 +12,7 @@
 #include "store/categorylist.h"
 #include "store/database.h"
 #include "sync/openengine.h"
+#include "sync/synccredentials.h"
 #include "sync/synchronizer.h"
 #include "web/address.h"
 #include "retrieval/retrieval.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTextStream>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -544,13 +546,28 @@ int renameCategoryCommand(Session &session, const QCommandLineParser &parser)
 
 const QString SyncSettings = u"Sync"_s;
 
+// The password, read from standard input, goes to the desktop's keyring and nowhere else.
+QString keepPassword(const QString &location, const QString &user)
+{
+    if (!pellux::sync::isServerAddress(location) || user.isEmpty())
+        return u"a password is kept only for a user on a WebDAV server (--user)"_s;
+    const QString password = QTextStream(stdin).readLine();
+    const QString problem = pellux::sync::SyncCredentials().store(QUrl(location), user, password);
+    return problem.isEmpty() ? QString()
+                             : u"the password could not be kept in the desktop's keyring (%1); put it in ~/.netrc "
+                               "instead"_s.arg(problem);
+}
+
 int syncSetupCommand(Session &session, const QCommandLineParser &parser)
 {
     QString location = parser.positionalArguments().first();
     const QString user = parser.value(u"user"_s);
-    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, user);
-    if (!opened.engine)
-        return fail(opened.error);
+    if (parser.isSet(u"password-stdin"_s))
+        if (const QString problem = keepPassword(location, user); !problem.isEmpty())
+            return fail(problem);
+    const pellux::sync::PlaceCheck check = pellux::sync::checkSyncPlace(location, user);
+    if (!check.usable)
+        return fail(oneLine(check.text));
     if (QFileInfo(location).isDir())
         location = QFileInfo(location).absoluteFilePath();
     if (!session.state.settingsLoaded())
@@ -558,8 +575,9 @@ int syncSetupCommand(Session &session, const QCommandLineParser &parser)
     plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
     settings->SetString(u"Location"_s, location);
     settings->SetString(u"User"_s, user);
+    settings->SetBoolean(u"ConditionalWrites"_s, check.conditionalWrites);
     session.state.prefs().Save();
-    out() << u"Syncing with %1"_s.arg(location) << "\n";
+    out() << check.text << "\n" << u"Syncing with %1"_s.arg(location) << "\n";
     return Success;
 }
 
@@ -575,7 +593,8 @@ int syncCommand(Session &session, const QCommandLineParser &parser)
     const QString location = settings->GetString(u"Location"_s);
     if (location.isEmpty())
         return fail(u"there is no place to sync with; set one with pellux-cli sync-setup"_s);
-    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, settings->GetString(u"User"_s));
+    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(
+        { location, settings->GetString(u"User"_s), settings->GetBoolean(u"ConditionalWrites"_s, true) });
     if (!opened.engine)
         return fail(opened.error);
     const bool dryRun = parser.isSet(u"dry-run"_s);
@@ -661,10 +680,14 @@ const QList<Command> &commands()
          1, 1, exportCommand,
          [](const QCommandLineParser &parser) { return parser.isSet(u"html"_s) != parser.isSet(u"csv"_s); }},
         {u"backup"_s, u"FILE"_s, u"Writes a consistent copy of the bookmark database."_s, {}, 1, 1, backupCommand},
-        {u"sync-setup"_s, u"URL|FOLDER"_s,
+        {u"sync-setup"_s, u"URL|FOLDER [--user NAME [--password-stdin]]"_s,
          u"Sets where the bookmarks are synced: a folder that another program keeps in step between machines, "
          "or a WebDAV address; checks that it can be used."_s,
-         {QCommandLineOption(u"user"_s, u"The user name on the WebDAV server."_s, u"NAME"_s)}, 1, 1, syncSetupCommand},
+         {QCommandLineOption(u"user"_s, u"The user name on the WebDAV server."_s, u"NAME"_s),
+          QCommandLineOption(u"password-stdin"_s,
+              u"Read the user's password from standard input and keep it in the desktop's keyring "
+              "(without one, put it in ~/.netrc)."_s)},
+         1, 1, syncSetupCommand},
         {u"sync"_s, u"[--dry-run] [--yes]"_s,
          u"Syncs the bookmarks with the place set by sync-setup, printing each change received and sent."_s,
          {QCommandLineOption(u"dry-run"_s, u"Print what would be received and sent; change nothing."_s),

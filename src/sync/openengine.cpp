@@ -1,6 +1,8 @@
 #include "sync/openengine.h"
 
 #include "sync/folderengine.h"
+#include "sync/synccredentials.h"
+#include "sync/webdavengine.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -9,18 +11,57 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellux::sync {
 
-OpenedEngine openSyncEngine(const QString &location, const QString &user)
+namespace {
+
+    std::unique_ptr<WebDavEngine> serverEngine(const SyncPlace &place)
+    {
+        const QUrl address(place.location);
+        // No password kept (or no keyring at all): libcurl looks in ~/.netrc.
+        const QString password = SyncCredentials().read(address, place.user).password;
+        WebDavSettings settings;
+        settings.address = address;
+        settings.access.user = place.user;
+        settings.access.password = password;
+        settings.conditionalWrites = place.conditionalWrites;
+        return std::make_unique<WebDavEngine>(settings);
+    }
+
+    QString folderProblem(const QFileInfo &folder)
+    {
+        if (!folder.isDir())
+            return u"The sync folder %1 does not exist."_s.arg(folder.filePath());
+        if (!folder.isWritable())
+            return u"The sync folder %1 is not writable."_s.arg(folder.filePath());
+        return {};
+    }
+
+} // namespace
+
+bool isServerAddress(const QString &location)
 {
-    Q_UNUSED(user);
     const QString scheme = QUrl(location).scheme().toLower();
-    if (scheme == u"http"_s || scheme == u"https"_s)
-        return { nullptr, u"WebDAV sync is not available in this build."_s };
-    const QFileInfo folder(location);
-    if (!folder.isDir())
-        return { nullptr, u"The sync folder %1 does not exist."_s.arg(location) };
-    if (!folder.isWritable())
-        return { nullptr, u"The sync folder %1 is not writable."_s.arg(location) };
+    return scheme == u"http"_s || scheme == u"https"_s;
+}
+
+OpenedEngine openSyncEngine(const SyncPlace &place)
+{
+    if (isServerAddress(place.location))
+        return { serverEngine(place), {} };
+    const QFileInfo folder(place.location);
+    if (const QString problem = folderProblem(folder); !problem.isEmpty())
+        return { nullptr, problem };
     return { std::make_unique<FolderEngine>(folder.absoluteFilePath()), {} };
+}
+
+PlaceCheck checkSyncPlace(const QString &location, const QString &user)
+{
+    if (isServerAddress(location)) {
+        const ProbeReport probe = serverEngine({ location, user })->probe();
+        return { probe.reachable, probe.conditionalWrites, probe.text };
+    }
+    const QFileInfo folder(location);
+    const QString problem = folderProblem(folder);
+    return { problem.isEmpty(), true, problem.isEmpty() ? u"Syncing through %1."_s.arg(folder.absoluteFilePath()) : problem };
 }
 
 } // namespace pellux::sync

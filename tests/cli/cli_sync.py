@@ -4,6 +4,7 @@ a shared folder, their databases read with sqlite3. No network."""
 
 import os
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -60,7 +61,10 @@ class CliSync(unittest.TestCase):
         return result.stdout
 
     def test_setup_refuses_what_cannot_be_used(self):
-        for place, message in (("https://dav.example/bookmarks/", "WebDAV sync is not available in this build."),
+        with socket.socket() as closed:  # a loopback port that nothing listens on
+            closed.bind(("127.0.0.1", 0))
+            server = f"http://127.0.0.1:{closed.getsockname()[1]}/bookmarks/"
+        for place, message in ((server, "The server could not be reached"),
                                (os.path.join(self.tmp.name, "missing"), "does not exist")):
             result = self.a.run("sync-setup", place)
             self.assertEqual(result.returncode, 1)

@@ -102,13 +102,36 @@ QString CategoryList::tableOf(const QString &category) const
 void CategoryList::DebriefCatz()
 {
     const int remembered = m_selected;
-    m_names.clear();
-    for (RecordSet tables = m_db.tables(); !tables.atEnd(); tables.next())
-        m_names << tables.field(0).stringValue();
+    readNames();
     m_nowCatz = 0;
     m_selected = -1;
     if (remembered != -1)
         select(remembered);
+}
+
+void CategoryList::reread()
+{
+    const QStringList before = m_names;
+    readNames();
+    m_nowCatz = qMax(rowAfterReread(before, m_nowCatz), 0);
+    if (before.isEmpty())
+        m_selected = count() > 0 ? 0 : -1;
+    else if (m_selected >= 0)
+        m_selected = rowAfterReread(before, m_selected);
+}
+
+void CategoryList::readNames()
+{
+    m_names.clear();
+    for (RecordSet tables = m_db.tables(); !tables.atEnd(); tables.next())
+        m_names << tables.field(0).stringValue();
+}
+
+// Where a row of the list before stands now; -1 when the list is empty.
+int CategoryList::rowAfterReread(const QStringList &before, int row) const
+{
+    const qsizetype now = row < 0 ? -1 : m_names.indexOf(before.value(row));
+    return now >= 0 ? int(now) : qMin(row, count() - 1);
 }
 
 bool CategoryList::dropSelected(DroppedCategory *dropped)

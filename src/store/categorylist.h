@@ -29,6 +29,11 @@ public:
     QString Initialize(const QString &category, QString *alert = nullptr);
     // Rebuilds the list from the database and selects the row index that was selected before.
     void DebriefCatz();
+    // Rebuilds the list after another program changed the database, where categories may have come
+    // and gone before the selected one: the selected and the listed category are kept by name. One
+    // that is gone gives its row to the category that takes its place (a renamed one keeps its
+    // place), or to the last one. The first category to come to an empty list is selected.
+    void reread();
     // Drops the selected category's table; the row before it (or the first) is selected after the
     // rebuild. Does nothing without a selection. The table and its rows go into dropped when it is
     // given, for restore(). False (with the engine's message in errorMessage()) when it failed.
@@ -65,6 +70,8 @@ public:
 
 private:
     QString refusedName(const QString &table, const QString &name) const;
+    void readNames();
+    int rowAfterReread(const QStringList &before, int row) const;
 
     Database &m_db;
     QStringList m_names;

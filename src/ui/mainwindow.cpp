@@ -50,6 +50,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -198,6 +200,7 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
     , m_shownColumns(BookmarkColumns::load(prefs.root->dictionary(u"Windows"_s)))
     , m_listModel(m_bookmarks, m_genericIcon)
+    , m_watcher(db)
     , m_importHandover({
           [this](const ImportedBookmark &bookmark, const QString &category) {
               importTally()->add(Download(bookmark.address, category, bookmark.intake()));
@@ -215,6 +218,7 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     connect(&m_retrieval, &Retrieval::finished, this, &Main::fetchProgressed);
     connect(&m_intake, &DropIntake::progressed, &m_refresh, &RefreshCoalescer::request);
     connect(&m_intake, &DropIntake::finished, this, &Main::intakeFinished);
+    connect(&m_watcher, &DatabaseWatcher::changedElsewhere, this, &Main::showChangesMadeElsewhere);
     connect(&m_intake, &DropIntake::itemStarted, this, [this](const QString &item) {
         if (m_processing)
             m_processing->setCurrentItem(item);
@@ -344,6 +348,10 @@ void Main::buildPageZero(QWidget *page)
     connect(m_categoryList, &QTreeWidget::itemClicked, this, &Main::categoryClicked);
     connect(m_categoryList, &QTreeWidget::itemDoubleClicked, this, &Main::editCategoryName);
     connect(m_categoryList, &QTreeWidget::itemChanged, this, &Main::categoryNameEdited);
+    connect(m_categoryCells, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (std::exchange(m_changedDuringRename, false))
+            QMetaObject::invokeMethod(this, &Main::showChangesMadeElsewhere, Qt::QueuedConnection);
+    });
     connect(m_bookmarkList, &QTreeView::doubleClicked, this, &Main::bookmarkDoubleClicked);
     connect(
         m_bookmarkList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Main::updateSelectionTools);
@@ -580,6 +588,27 @@ QString Main::Initialize(const QString &category)
 void Main::DebriefCatz()
 {
     m_categories.DebriefCatz();
+    showCategories();
+    m_categoryList->setFocus();
+}
+
+// A category being renamed keeps its editor: the list is rebuilt under it once it closes.
+void Main::showChangesMadeElsewhere()
+{
+    if (m_categoryList->indexWidget(m_categoryList->currentIndex().siblingAtColumn(1))) {
+        m_changedDuringRename = true;
+        return;
+    }
+    const QStringList names = m_categories.names();
+    const int selected = m_categories.selected();
+    m_categories.reread();
+    if (m_categories.names() != names || m_categories.selected() != selected)
+        showCategories();
+    DebriefList();
+}
+
+void Main::showCategories()
+{
     const QImage icon = categoryIcon();
     {
         const QSignalBlocker blocker(m_categoryList);
@@ -592,7 +621,6 @@ void Main::DebriefCatz()
         }
         ListSelection::selectOnly(m_categoryList, m_categories.selected());
     }
-    m_categoryList->setFocus();
     if (m_categories.listedTable() != m_listedTable)
         DebriefList();
 }

@@ -9,6 +9,7 @@
 #include "store/bookmarksearch.h"
 #include "store/bookmarkstore.h"
 #include "store/categorylist.h"
+#include "store/databasewatcher.h"
 #include "store/deletionhistory.h"
 #include "store/maskedpicture.h"
 #include "ui/dropintake.h"
@@ -67,6 +68,9 @@ public:
     QString Initialize(const QString &category);
     void DebriefCatz();
     QString GetCategory();
+    // Shows what another program committed to the database (the categories, the bookmarks or the
+    // search hits), keeping the selection, the scroll position and the focus.
+    void showChangesMadeElsewhere();
     void dropCategory();
     // Opens the editor of a category's name in the list (double-click, Edit ▸ Rename Category).
     void editCategoryName(QTreeWidgetItem *item);
@@ -218,11 +222,13 @@ private:
     void setUpTools();
     void updateSelectionTools();
     void rebuildBookmarkList();
+    void scrollBackTo(const BookmarkListModel::BookmarkKey &top, int topRow);
     void setMainActive(bool active);
     void editCommand(int command);
     void undoDeletion(bool redo);
     void updateUndoItems();
     void categoriesChanged();
+    void showCategories();
     void categoryClicked(QTreeWidgetItem *item);
     QMap<QString, QStringList> selectedByTable() const;
     void bookmarkDoubleClicked(const QModelIndex &index);
@@ -258,6 +264,8 @@ private:
     UrlOpener m_openUrl;
     QList<bool> m_shownColumns;
     BookmarkListModel m_listModel;
+    DatabaseWatcher m_watcher;
+    bool m_changedDuringRename = false; // shown when the category name's editor closes
     QPointer<Details> m_details;
     QPointer<Processing> m_processing;
     QPointer<ImportTally> m_importTally;
@@ -289,6 +297,7 @@ private:
 
     QString m_saveFolder = QDir::homePath(); // where the last export or backup went
     QString m_listedTable; // the category whose rows the bookmark list shows
+    QString m_listedSearch; // the search whose hits it shows
     struct {
         QString table;
         QString handle;

@@ -11,8 +11,8 @@
 #include "web/address.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMap>
 #include <QMimeData>
@@ -41,10 +41,14 @@ void Main::rebuildBookmarkList()
     for (int row : selectedRows)
         selected.append(m_listModel.key(row));
     const BookmarkListModel::BookmarkKey current = m_listModel.key(ListSelection::current(m_bookmarkList));
-    const bool otherCategory
-        = !isSearching() && !m_listModel.isSearch() && m_categories.listedTable() != m_listedTable;
+    const bool otherCategory = !isSearching() && !m_listModel.isSearch() && m_categories.listedTable() != m_listedTable;
+    const bool sameListing = isSearching() ? m_listModel.isSearch() && m_searchText == m_listedSearch
+                                           : !m_listModel.isSearch() && m_categories.listedTable() == m_listedTable;
+    const int topRow = m_bookmarkList->indexAt(QPoint(0, 0)).row();
+    const BookmarkListModel::BookmarkKey top = m_listModel.key(topRow);
 
     m_listedTable = m_categories.listedTable();
+    m_listedSearch = m_searchText;
     if (isSearching())
         m_listModel.showHits(m_search->find(m_searchText));
     else // without categories the list is emptied, so no rows of a dropped table stay on show
@@ -58,9 +62,22 @@ void Main::rebuildBookmarkList()
     if (otherCategory)
         ListSelection::selectOnly(m_bookmarkList, selectedRows.value(0, -1));
     else
-        ListSelection::selectRows(m_bookmarkList, m_listModel.rowsOf(selected), m_listModel.rowsOf({ current }).value(0, -1));
+        ListSelection::selectRows(
+            m_bookmarkList, m_listModel.rowsOf(selected), m_listModel.rowsOf({ current }).value(0, -1));
+    // Selecting scrolls to the current row; the rows on show come back after it.
+    if (sameListing && topRow >= 0)
+        scrollBackTo(top, topRow);
     // A reset empties the selection without a word.
     updateSelectionTools();
+}
+
+// The bookmark that was at the top of the list is again, wherever rows came or went above it; when
+// it is gone, the row that took its place is.
+void Main::scrollBackTo(const BookmarkListModel::BookmarkKey &top, int topRow)
+{
+    const int row = m_listModel.rowsOf({ top }).value(0, qMin(topRow, m_listModel.rowCount() - 1));
+    if (row >= 0)
+        m_bookmarkList->scrollTo(m_listModel.index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
 // Reading the search index takes longer than a key may wait for its results: it is read when the

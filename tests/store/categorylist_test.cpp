@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -337,4 +339,45 @@ TEST(CategoryList, ARenameToATakenOrEmptyNameIsRefusedWithASentence)
     // The same name again changes nothing and is no failure.
     EXPECT_TRUE(list.rename(u"Home"_s, u"Home"_s));
     EXPECT_TRUE(list.errorMessage().isEmpty());
+}
+
+// Another program adds, drops and renames categories around the selected one.
+TEST(CategoryList, RereadingKeepsTheSelectedCategoryByName)
+{
+    TempDatabase temp;
+    ASSERT_TRUE(temp.connected);
+    CategoryList list(temp.db);
+    makeCategories(list, { u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s });
+    list.select(2);
+    Database elsewhere;
+    elsewhere.setFile(temp.db.file());
+    ASSERT_TRUE(elsewhere.connect());
+    CategoryList other(elsewhere);
+    other.DebriefCatz();
+    const auto selectedAfter = [&](const std::function<void()> &change) {
+        change();
+        list.reread();
+        EXPECT_EQ(list.listedTable(), list.selectedTable());
+        return list.selectedTable();
+    };
+
+    EXPECT_EQ(selectedAfter([&] {
+        other.drop(u"Alpha"_s);
+        other.Initialize(u"Epsilon"_s);
+    }),
+        u"Gamma"_s);
+    EXPECT_EQ(list.names(), (QStringList { u"Beta"_s, u"Gamma"_s, u"Delta"_s, u"Epsilon"_s }));
+    // Gone: the category that takes its row.
+    EXPECT_EQ(selectedAfter([&] { other.drop(u"Gamma"_s); }), u"Delta"_s);
+    // Renamed, it keeps its row.
+    EXPECT_EQ(selectedAfter([&] { other.rename(u"Delta"_s, u"Dee"_s); }), u"Dee"_s);
+    list.select(2);
+    EXPECT_EQ(selectedAfter([&] { other.drop(u"Epsilon"_s); }), u"Dee"_s);
+    EXPECT_EQ(selectedAfter([&] {
+        other.drop(u"Beta"_s);
+        other.drop(u"Dee"_s);
+    }),
+        QString());
+    EXPECT_EQ(list.selected(), -1);
+    EXPECT_EQ(selectedAfter([&] { other.Initialize(u"Zeta"_s); }), u"Zeta"_s);
 }

@@ -131,6 +131,16 @@ Synchronizer::Attempt Synchronizer::attempt(const SyncOptions &options, SyncRepo
     return saveState(m_stateFile, m_state, &report.error) ? Attempt::Done : Attempt::Failed;
 }
 
+// The database holds the merge already, unwritten: its later edits are told against the merge, not
+// against an older document written into it (which would date its unchanged fields as new edits).
+bool Synchronizer::noteHeld(qint64 generation, const SyncDocument *applied, const SyncDocument &merged, SyncReport &report)
+{
+    if (applied && *applied == merged)
+        return true;
+    m_state.applied = { { generation, merged } };
+    return saveState(m_stateFile, m_state, &report.error);
+}
+
 // Reads the database inside the transaction that writes it, so that no edit made meanwhile is lost.
 // False with an empty error when stopped.
 bool Synchronizer::mergeIntoDatabase(
@@ -156,7 +166,7 @@ bool Synchronizer::mergeIntoDatabase(
                 "(a backup is written first)."_s.arg(deleted)
                     .arg(before.bookmarks.size()));
         if (m_state.base && result.localRenames.isEmpty() && before == result.merged)
-            return true; // the database holds the merge already
+            return noteHeld(generation, applied, result.merged, report);
         if ((many || !m_state.base) && !backUp(report))
             return false;
         if (!applyToDatabase(m_db, local, result.localRenames, result.merged, &report.error))

@@ -52,6 +52,7 @@ private:
     Attempt attempt(const SyncOptions &options, SyncReport &report);
     bool mergeIntoDatabase(
         const SyncOptions &options, const SyncDocument &shared, MergeResult &result, SyncReport &report);
+    bool noteHeld(qint64 generation, const SyncDocument *applied, const SyncDocument &merged, SyncReport &report);
     bool backUp(SyncReport &report);
     bool fail(SyncReport &report, const QString &error);
 

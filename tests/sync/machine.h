@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
 
 // One machine with its own database file, syncing through a shared folder.
@@ -59,9 +60,9 @@ struct Machine {
     }
 
     // Milliseconds that always move on, shared by every machine of a test.
-    static qint64 &now()
+    static std::atomic<qint64> &now()
     {
-        static qint64 value = 1'700'000'000'000;
+        static std::atomic<qint64> value = 1'700'000'000'000;
         return value;
     }
     static qint64 clock() { return now() += 1000; }

@@ -1,17 +1,32 @@
+#include "app/busservice.h"
 #include "ui/app.h"
+#include "ui/busentry.h"
 #include "ui/mainwindow.h"
 #include "ui/settingswindow.h"
+
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
     App app(argc, argv);
+    const QStringList handedOver = app.arguments().mid(1);
+    // One window a session: a second start hands its addresses to the first and ends, before it
+    // opens the database. Without a session bus Pellux runs alone.
+    BusService bus;
+    if (bus.claim(QDBusConnection::sessionBus()) == BusService::Claim::HeldByAnother) {
+        const QString error = handOver(handedOver, QDBusConnection::sessionBus());
+        if (!error.isEmpty())
+            QTextStream(stderr) << error << '\n';
+        return error.isEmpty() ? 0 : 1;
+    }
     app.Open();
 
     Main window(app.state().prefs(), app.state().database());
     window.setSavesSettings(app.state().settingsLoaded());
     SettingsKeeper settings({
         [&window](const QString &title) { return window.Initialize(title); },
-        [&window](const ImportedBookmark &bookmark, const QString &category) { window.importBookmark(bookmark, category); },
+        [&window](
+            const ImportedBookmark &bookmark, const QString &category) { window.importBookmark(bookmark, category); },
         [&window] { return window.frameGeometry(); },
         {},
         [&window](int categories) { window.endImport(categories); },
@@ -26,8 +41,11 @@ int main(int argc, char **argv)
             open->close();
     });
 
+    connectBusToWindow(bus, window);
     window.show();
     if (app.state().NoPrefs)
         window.showFirstUse();
+    if (!handedOver.isEmpty())
+        bus.open(handedOver);
     return app.exec();
 }

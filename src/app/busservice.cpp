@@ -40,8 +40,8 @@ QStringList BusService::open(const QStringList &uris)
     const OpenedUris opened = readOpenedUris(uris, m_linkBound, m_clock.elapsed());
     if (!opened.bookmarks.isEmpty())
         emit bookmarksOffered(opened.bookmarks);
-    for (const QString &refusal : opened.refusals)
-        emit refused(refusal);
+    if (!opened.refusals.isEmpty())
+        emit refused(opened.refusals.join(u'\n'));
     return opened.refusals;
 }
 
@@ -66,8 +66,8 @@ void BusService::ActivateAction(const QString &name, const QVariantList &, const
 
 QString handOver(const QStringList &uris, QDBusConnection bus)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(BusService::Name, BusService::Path, Interface,
-        uris.isEmpty() ? u"Activate"_s : u"Open"_s);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        BusService::Name, BusService::Path, Interface, uris.isEmpty() ? u"Activate"_s : u"Open"_s);
     if (uris.isEmpty())
         call << QVariantMap();
     else

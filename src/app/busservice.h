@@ -34,13 +34,16 @@ public:
     // the refusals.
     QStringList open(const QStringList &uris);
 
+public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap &platformData);
     Q_SCRIPTABLE void Open(const QStringList &uris, const QVariantMap &platformData);
-    Q_SCRIPTABLE void ActivateAction(const QString &name, const QVariantList &parameter, const QVariantMap &platformData);
+    Q_SCRIPTABLE void ActivateAction(
+        const QString &name, const QVariantList &parameter, const QVariantMap &platformData);
 
 signals:
     void activationRequested();
     void bookmarksOffered(const QList<OfferedBookmark> &bookmarks);
+    // Every refusal of one call, a line each.
     void refused(const QString &message);
 
 private:

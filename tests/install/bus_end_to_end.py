@@ -158,6 +158,16 @@ class BusEndToEnd(unittest.TestCase):
         self.wait_for_titles({first: "Page first", second: "Page second", self.base + "/page/linked": "Page linked"})
         self.assertIsNone(self.windows[0].poll())
 
+    def test_without_a_session_bus_the_window_runs_alone(self):
+        alone = dict(self.env)
+        del alone["DBUS_SESSION_BUS_ADDRESS"]
+        alone.pop("DISPLAY", None)  # no bus started for it either
+        address = self.base + "/page/alone"
+        self.windows.append(subprocess.Popen([self.pellux, address], env=alone, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL))
+        self.wait_for_titles({address: "Page alone"})
+        self.assertIsNone(self.windows[0].poll())
+
     def test_link_title_stays_until_the_page_gives_its_own(self):
         self.start_window()
         answer = self.open_uris([link(self.base + "/page/found", "Given"), link(self.base + "/missing", "Kept")])

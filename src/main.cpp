@@ -25,8 +25,7 @@ int main(int argc, char **argv)
     window.setSavesSettings(app.state().settingsLoaded());
     SettingsKeeper settings({
         [&window](const QString &title) { return window.Initialize(title); },
-        [&window](
-            const ImportedBookmark &bookmark, const QString &category) { window.importBookmark(bookmark, category); },
+        [&window](const ImportedBookmark &bookmark, const QString &category) { window.importBookmark(bookmark, category); },
         [&window] { return window.frameGeometry(); },
         {},
         [&window](int categories) { window.endImport(categories); },
@@ -45,6 +44,7 @@ int main(int argc, char **argv)
     window.show();
     if (app.state().NoPrefs)
         window.showFirstUse();
+    bus.serve();
     if (!handedOver.isEmpty())
         bus.open(handedOver);
     return app.exec();

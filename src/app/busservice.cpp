@@ -3,6 +3,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 const QString BusService::Name = u"org.pellux.Pellux"_s;
@@ -45,18 +47,39 @@ QStringList BusService::open(const QStringList &uris)
     return opened.refusals;
 }
 
+void BusService::serve()
+{
+    m_serving = true;
+    for (const WaitingCall &waiting : std::exchange(m_waiting, {}))
+        waiting.bus.send(answer(waiting.call, waiting.uris));
+}
+
 void BusService::Activate(const QVariantMap &)
 {
-    emit activationRequested();
+    take({});
 }
 
 void BusService::Open(const QStringList &uris, const QVariantMap &)
 {
+    take(uris);
+}
+
+void BusService::take(const QStringList &uris)
+{
+    setDelayedReply(true);
+    if (m_serving)
+        connection().send(answer(message(), uris));
+    else
+        m_waiting.append({ connection(), message(), uris });
+}
+
+QDBusMessage BusService::answer(const QDBusMessage &call, const QStringList &uris)
+{
     emit activationRequested();
     const QStringList refusals = open(uris);
     // The caller hears of every refusal too: a second start prints them, a launcher may show them.
-    if (!refusals.isEmpty())
-        sendErrorReply(QDBusError::InvalidArgs, refusals.join(u'\n'));
+    return refusals.isEmpty() ? call.createReply()
+                              : call.createErrorReply(QDBusError::InvalidArgs, refusals.join(u'\n'));
 }
 
 void BusService::ActivateAction(const QString &name, const QVariantList &, const QVariantMap &)

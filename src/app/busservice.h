@@ -4,7 +4,9 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -33,6 +35,10 @@ public:
     // Reads addresses and links handed over, offers the bookmarks and tells the refusals; returns
     // the refusals.
     QStringList open(const QStringList &uris);
+    // Answers the calls from now on, those that came meanwhile first. Until then they wait (the
+    // name is taken before the database opens, and the window comes later), and none is lost to
+    // a message shown during start-up.
+    void serve();
 
 public slots:
     Q_SCRIPTABLE void Activate(const QVariantMap &platformData);
@@ -47,8 +53,19 @@ signals:
     void refused(const QString &message);
 
 private:
+    struct WaitingCall {
+        QDBusConnection bus;
+        QDBusMessage call;
+        QStringList uris;
+    };
+
+    void take(const QStringList &uris);
+    QDBusMessage answer(const QDBusMessage &call, const QStringList &uris);
+
     LinkRateBound m_linkBound;
     QElapsedTimer m_clock;
+    bool m_serving = false;
+    QList<WaitingCall> m_waiting;
 };
 
 // A second start: hands the addresses of its command line to the window that owns the name (Open),

@@ -1,10 +1,24 @@
+#include "app/busservice.h"
 #include "ui/app.h"
+#include "ui/busentry.h"
 #include "ui/mainwindow.h"
 #include "ui/settingswindow.h"
+
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
     App app(argc, argv);
+    const QStringList handedOver = app.arguments().mid(1);
+    // One window a session: a second start hands its addresses to the first and ends, before it
+    // opens the database. Without a session bus Pellux runs alone.
+    BusService bus;
+    if (bus.claim(QDBusConnection::sessionBus()) == BusService::Claim::HeldByAnother) {
+        const QString error = handOver(handedOver, QDBusConnection::sessionBus());
+        if (!error.isEmpty())
+            QTextStream(stderr) << error << '\n';
+        return error.isEmpty() ? 0 : 1;
+    }
     app.Open();
 
     Main window(app.state().prefs(), app.state().database());
@@ -26,8 +40,12 @@ int main(int argc, char **argv)
             open->close();
     });
 
+    connectBusToWindow(bus, window);
     window.show();
     if (app.state().NoPrefs)
         window.showFirstUse();
+    bus.serve();
+    if (!handedOver.isEmpty())
+        bus.open(handedOver);
     return app.exec();
 }

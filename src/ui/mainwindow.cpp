@@ -1084,6 +1084,13 @@ void Main::intakeFinished()
     DebriefList();
 }
 
+void Main::addBookmark(const QString &address, const IntakeFields &known)
+{
+    Download(address, GetCategory(), known);
+    // The placeholder row shows at once, also when the page never answers.
+    DebriefList();
+}
+
 // --- Windows of their own ----------------------------------------------------------------------
 
 void Main::showNewBookmarkSheet()
@@ -1093,11 +1100,7 @@ void Main::showNewBookmarkSheet()
         return;
     }
     auto *sheet = new Bookmark(this);
-    connect(sheet, &Bookmark::addressAccepted, this, [this](const QString &address) {
-        Download(address, GetCategory());
-        // The placeholder row shows at once, also when the page never answers.
-        DebriefList();
-    });
+    connect(sheet, &Bookmark::addressAccepted, this, [this](const QString &address) { addBookmark(address); });
     connect(sheet, &Bookmark::titlePreferencesRequested, this, &Main::titlePreferencesRequested);
     sheet->open();
 }

@@ -80,6 +80,9 @@ public:
     // Adds a bookmark (with a note, as an import gives one) and starts fetching its page and icon;
     // returns its download row. The list is not refreshed here: the page's arrival refreshes it.
     int Download(const QString &address, const QString &category, const IntakeFields &known = {});
+    // Adds a bookmark to the selected category as the new-bookmark sheet does: written and listed at
+    // once, then fetched.
+    void addBookmark(const QString &address, const IntakeFields &known = {});
     // A bookmark of an import from the settings window, written and fetched a slice at a time in
     // the order given; when the import has handed over its last one (endImport) and every page has
     // come or failed, a message says what came in.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""`cmake --install` into a temporary prefix: the programs, the desktop entry (which must pass
-desktop-file-validate) and the application icon in every hicolor size."""
+"""`cmake --install` into a temporary prefix, as a user with a temporary home: the programs, the
+desktop entry (which must pass desktop-file-validate), the application icon in every hicolor size,
+the session bus's activation file, and the desktop's handler of pellux: links."""
 
 import os
 import struct
@@ -18,8 +19,12 @@ class Install(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.prefix = tempfile.TemporaryDirectory(prefix="pellux-install-")
+        # The install registers the handler of pellux: links in the user's settings: those of a
+        # home of its own, whose data folder is the prefix's.
+        cls.env = dict(os.environ, HOME=cls.prefix.name, XDG_CONFIG_HOME=os.path.join(cls.prefix.name, "config"),
+                       XDG_DATA_HOME=os.path.join(cls.prefix.name, "share"))
         result = subprocess.run([CMAKE, "--install", BUILD, "--prefix", cls.prefix.name],
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, env=cls.env)
         if result.returncode != 0:
             raise RuntimeError(result.stdout + result.stderr)
 
@@ -43,9 +48,19 @@ class Install(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(entry) as f:
             lines = f.read().splitlines()
-        for line in ("Type=Application", "Categories=Qt;Network;", "Icon=" + APP_ID, "Exec=pellux"):
+        for line in ("Type=Application", "Categories=Qt;Network;", "Icon=" + APP_ID, "Exec=pellux %U",
+                     "DBusActivatable=true", "MimeType=x-scheme-handler/pellux;"):
             self.assertIn(line, lines)
-        self.assertFalse(any(line.startswith("MimeType=") for line in lines))
+
+    def test_bus_starts_the_installed_program(self):
+        with open(self.path("share", "dbus-1", "services", APP_ID + ".service")) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines, ["[D-BUS Service]", "Name=" + APP_ID, "Exec=" + self.path("bin", "pellux")])
+
+    def test_pellux_links_go_to_the_desktop_entry(self):
+        query = subprocess.run(["xdg-mime", "query", "default", "x-scheme-handler/pellux"],
+                               capture_output=True, text=True, env=self.env)
+        self.assertEqual(query.stdout.strip(), APP_ID + ".desktop", query.stderr)
 
     def test_icon_in_every_size(self):
         self.assertTrue(os.path.isfile(self.path("share", "icons", "hicolor", "scalable", "apps", APP_ID + ".svg")))

@@ -1,0 +1,33 @@
+# Runs when Pellux is installed, once the prefix is known: the session bus learns where the program
+# is (to start it for a launcher or a link when no window runs), and the desktop that Pellux
+# opens pellux: links. A staged install (DESTDIR) registers nothing: that is the package's work.
+if(IS_ABSOLUTE "${PELLUX_BINDIR}")
+  set(pellux_program "${PELLUX_BINDIR}/pellux")
+else()
+  set(pellux_program "${CMAKE_INSTALL_PREFIX}/${PELLUX_BINDIR}/pellux")
+endif()
+if(IS_ABSOLUTE "${PELLUX_DATADIR}")
+  set(datadir "${PELLUX_DATADIR}")
+else()
+  set(datadir "${CMAKE_INSTALL_PREFIX}/${PELLUX_DATADIR}")
+endif()
+configure_file("${PELLUX_SERVICE_TEMPLATE}" "${PELLUX_SERVICE_STAGED}" @ONLY)
+file(INSTALL "${PELLUX_SERVICE_STAGED}" DESTINATION "$ENV{DESTDIR}${datadir}/dbus-1/services")
+
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  return()
+endif()
+find_program(update_desktop_database update-desktop-database)
+find_program(xdg_mime xdg-mime)
+if(NOT update_desktop_database OR NOT xdg_mime)
+  message(WARNING "update-desktop-database or xdg-mime is missing: pellux: links are not registered")
+  return()
+endif()
+execute_process(COMMAND "${update_desktop_database}" -q "${datadir}/applications" RESULT_VARIABLE updated)
+execute_process(COMMAND "${xdg_mime}" default "${PELLUX_APP_ID}.desktop" x-scheme-handler/pellux
+                RESULT_VARIABLE registered)
+if(NOT updated EQUAL 0 OR NOT registered EQUAL 0)
+  message(WARNING "pellux: links could not be registered with the desktop")
+else()
+  message(STATUS "Registered ${PELLUX_APP_ID}.desktop for pellux: links")
+endif()

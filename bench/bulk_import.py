@@ -14,7 +14,7 @@
   window N    serves N sites as `import N` does and imports them through an offscreen main window
               (bench_window_lateness) while a 10 ms timer on the window's thread notes how late
               each tick fires; prints the ticks' median, 99th percentile and worst lateness.
-              --window-bench runs another build's program (the one before a change).
+              --window-bench names the program, once per build to compare (they take turns).
   check N     imports N sites as `import N` does (one run), then takes every tenth site away (half
               of them answer 404, half refuse the connection; with --names all answer 404), times
               `pellux-cli check` over the N bookmarks and checks that the dead ones it reports are
@@ -726,26 +726,27 @@ def bench_window(count, options, world):
                 stack.enter_context(HostsBlock(sites.hosts, sites.addresses))
             sites.start()
             stack.callback(sites.stop)
-            return all(window_once(count, options, sites, safari, os.path.join(folder, f"home{run}"))
-                       for run in range(options.runs))
+            # Several builds' programs take turns, run after run, as the machine's speed drifts.
+            return all(window_once(count, options, program, sites, safari, os.path.join(folder, f"home{run}-{n}"))
+                       for run in range(options.runs) for n, program in enumerate(options.window_bench))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def window_once(count, options, sites, safari, folder):
+def window_once(count, options, program, sites, safari, folder):
     """One import through the window into a fresh home; True when every bookmark came in."""
     home = Home(folder, options.cli, sites.environment)
     load = os.getloadavg()[0]
     try:
         seconds, cpu, peak, sockets, output = run_measured(
-            [*options.wrap, options.window_bench, safari], home.env, "bench_window_lateness"
+            [*options.wrap, program, safari], home.env, "bench_window_lateness"
         )
     except RuntimeError as error:
         print(f"window: {error}")
         return False
     problems = check_rows(home.run("list", COLLECTION), sites.expected)
     for line in output.strip().splitlines():
-        print(f"window N={count}: {line}")
+        print(f"window N={count} {program}: {line}")
     print(f"window N={count}: {count / seconds:.0f} bookmarks/s from start to exit, client CPU {cpu:.2f} s, "
           f"peak memory {peak / 1024:.1f} MiB, at most {sockets} sockets, load before {load:.1f}")
     for problem in problems[:10]:
@@ -984,11 +985,14 @@ def main():
     parser.add_argument("--bare-only", action="store_true", help="run bench_curl_fetch alone, not pellux-cli")
     parser.add_argument("--curl", help="the bench_curl_fetch program (default: in the build folder)")
     parser.add_argument("--wrap-curl", default="", help="a command put before bench_curl_fetch")
-    parser.add_argument("--window-bench", help="the bench_window_lateness program (default: in the build folder)")
+    parser.add_argument(
+        "--window-bench", action="append",
+        help="a bench_window_lateness program (default: the build folder's); given more than once, they take turns",
+    )
     options = parser.parse_args()
     options.cli = os.path.join(options.build, "src", "cli", "pellux-cli")
     options.curl = options.curl or os.path.join(options.build, "bench", "bench_curl_fetch")
-    options.window_bench = options.window_bench or os.path.join(options.build, "bench", "bench_window_lateness")
+    options.window_bench = options.window_bench or [os.path.join(options.build, "bench", "bench_window_lateness")]
     options.wrap = shlex.split(options.wrap)
     options.wrap_curl = shlex.split(options.wrap_curl)
     world = World(options.scheme, options.names, options.access_log, options.trust, options.spread)

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "sync/openengine.h"
 #include "sync/synchronizer.h"
+#include "sync/syncplace.h"
 #include "web/address.h"
 #include "retrieval/retrieval.h"
 
@@ -542,24 +543,21 @@ int renameCategoryCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
-const QString SyncSettings = u"Sync"_s;
-
 int syncSetupCommand(Session &session, const QCommandLineParser &parser)
 {
-    QString location = parser.positionalArguments().first();
+    const QString location = parser.positionalArguments().first();
     const QString user = parser.value(u"user"_s);
     const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, user);
     if (!opened.engine)
         return fail(opened.error);
-    if (QFileInfo(location).isDir())
-        location = QFileInfo(location).absoluteFilePath();
     if (!session.state.settingsLoaded())
         return fail(u"the settings file could not be read, so the sync settings cannot be saved"_s);
-    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
-    settings->SetString(u"Location"_s, location);
-    settings->SetString(u"User"_s, user);
+    pellux::sync::SyncPlace place = pellux::sync::readSyncPlace(session.state.prefs());
+    place.location = location;
+    place.user = user;
+    pellux::sync::storeSyncPlace(session.state.prefs(), place);
     session.state.prefs().Save();
-    out() << u"Syncing with %1"_s.arg(location) << "\n";
+    out() << u"Syncing with %1"_s.arg(pellux::sync::readSyncPlace(session.state.prefs()).location) << "\n";
     return Success;
 }
 
@@ -571,11 +569,10 @@ void printChanges(const QString &direction, const QList<pellux::sync::Change> &c
 
 int syncCommand(Session &session, const QCommandLineParser &parser)
 {
-    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
-    const QString location = settings->GetString(u"Location"_s);
-    if (location.isEmpty())
+    const pellux::sync::SyncPlace place = pellux::sync::readSyncPlace(session.state.prefs());
+    if (!place.isSet())
         return fail(u"there is no place to sync with; set one with pellux-cli sync-setup"_s);
-    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(location, settings->GetString(u"User"_s));
+    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(place.location, place.user);
     if (!opened.engine)
         return fail(opened.error);
     const bool dryRun = parser.isSet(u"dry-run"_s);

@@ -26,6 +26,11 @@ struct SyncReport {
     QList<Change> sent; // what the shared copy took (or would take)
     QList<Conflict> conflicts;
     QString backupFile; // written before this sync; empty when none was due
+    bool unreachable = false; // the shared copy could not be read; nothing was changed
+    qsizetype waiting = 0; // when unreachable: the changes made here since the last sync
+    // Refused for want of allowManyDeletions: how many of how many bookmarks it would delete.
+    qsizetype refusedDeletions = 0;
+    qsizetype bookmarksHeld = 0;
 };
 
 // Runs one sync of a database with the shared copy an engine reaches: read the shared copy, merge
@@ -53,6 +58,7 @@ private:
     bool mergeIntoDatabase(
         const SyncOptions &options, const SyncDocument &shared, MergeResult &result, SyncReport &report);
     bool backUp(SyncReport &report);
+    qsizetype changesWaiting();
     bool fail(SyncReport &report, const QString &error);
 
     Database &m_db;

@@ -85,10 +85,9 @@ void SyncRunner::start(const SyncOptions &options)
     m_running = true;
     m_stop = std::make_shared<std::atomic_bool>(false);
     auto report = std::make_shared<SyncReport>();
-    m_thread = QThread::create(
-        [report, databaseFile = m_databaseFile, place = m_place, openEngine = m_openEngine, options, stop = m_stop] {
-            *report = runSync(databaseFile, openEngine(place), options, stop);
-        });
+    m_thread
+        = QThread::create([report, databaseFile = m_databaseFile, place = m_place, openEngine = m_openEngine, options,
+                              stop = m_stop] { *report = runSync(databaseFile, openEngine(place), options, stop); });
     // Queued to this object's thread, and dropped with it when it goes first.
     connect(m_thread, &QThread::finished, this, [this, report] {
         m_thread->deleteLater();

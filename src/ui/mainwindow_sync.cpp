@@ -58,7 +58,7 @@ void Main::askForManyDeletions(const SyncReport &report)
                              "Delete them?"_s.arg(report.refusedDeletions)
                                  .arg(report.bookmarksHeld);
     m_syncStatus->setText(u"Not synced: it would delete %1 of the %2 bookmarks here."_s.arg(report.refusedDeletions)
-            .arg(report.bookmarksHeld));
+                              .arg(report.bookmarksHeld));
     const bool allowed = askToAllowDeletions
         ? askToAllowDeletions(question)
         : QMessageBox::question(this, QApplication::applicationName(), question) == QMessageBox::Yes;

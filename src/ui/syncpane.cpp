@@ -87,8 +87,8 @@ void SyncPane::testConnection()
 {
     const pellux::sync::SyncPlace tested = place();
     auto found = std::make_shared<pellux::sync::PlaceCheck>();
-    QThread *thread = QThread::create(
-        [tested, found] { *found = pellux::sync::checkSyncPlace(tested.location, tested.user); });
+    QThread *thread
+        = QThread::create([tested, found] { *found = pellux::sync::checkSyncPlace(tested.location, tested.user); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, found] {
         m_test->setEnabled(true);

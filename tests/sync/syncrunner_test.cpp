@@ -54,9 +54,8 @@ protected:
         ASSERT_TRUE(machine.add(u"Work"_s, u"h1"_s, u"https://one.example/"_s, u"One"_s));
         runner = std::make_unique<SyncRunner>(machine.db.file());
         QObject::connect(runner.get(), &SyncRunner::started, [this] { ++started; });
-        QObject::connect(runner.get(), &SyncRunner::finished, [this](const SyncReport &report) {
-            reports.append(report);
-        });
+        QObject::connect(
+            runner.get(), &SyncRunner::finished, [this](const SyncReport &report) { reports.append(report); });
     }
 
     void gateReads()

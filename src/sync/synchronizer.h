@@ -45,7 +45,8 @@ public:
     // Milliseconds since 1970: when the changes found now were made.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     enum class Step { StateSaved, DatabaseWritten, SharedCopyWritten };
-    // Tests stop a sync at a step the way a killed process stops: nothing after it happens.
+    // Stops a sync at a step the way a killed process stops: nothing after it happens (tests, and a
+    // window that goes away mid-sync).
     void setStopAt(std::function<bool(Step)> stop) { m_stopAt = std::move(stop); }
 
     SyncReport run(const SyncOptions &options);

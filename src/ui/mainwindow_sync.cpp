@@ -43,7 +43,8 @@ void Main::syncFinished(const SyncReport &report)
     if (report.ok)
         m_syncStatus->setText(u"Synced"_s);
     else if (report.unreachable)
-        m_syncStatus->setText(u"Offline: %1 changes waiting"_s.arg(report.waiting));
+        m_syncStatus->setText(
+            u"Offline: %1 %2 waiting"_s.arg(report.waiting).arg(report.waiting == 1 ? u"change"_s : u"changes"_s));
     else
         m_syncStatus->setText(report.error);
     if (report.refusedDeletions > 0)

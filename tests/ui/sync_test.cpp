@@ -109,7 +109,7 @@ TEST_F(WindowSyncTest, APlaceThatCannotBeReachedShowsWhy)
     });
     window.syncNowItem()->trigger();
     waitForSyncs(1);
-    EXPECT_EQ(status(), u"Offline: 1 changes waiting"_s);
+    EXPECT_EQ(status(), u"Offline: 1 change waiting"_s);
     EXPECT_TRUE(window.syncStatus()->toolTip().contains(u"does not exist"_s));
 }
 

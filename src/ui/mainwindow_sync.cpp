@@ -18,6 +18,8 @@ void Main::setUpSync()
 {
     m_syncStatus = new QLabel(this);
     m_syncStatus->setObjectName(u"SyncStatus"_s);
+    // A long problem is cut short here, whole in the tool tip, so that it never widens the window.
+    m_syncStatus->setMaximumWidth(240);
     m_syncStatusItem = findChild<QToolBar *>()->insertWidget(m_searchItem, m_syncStatus);
     connect(m_sync.get(), &pellux::sync::SyncRunner::started, m_syncStatus, [this] {
         m_syncStatus->setText(u"Syncing\u2026"_s);

@@ -9,10 +9,10 @@
 #include "ui/collectionchooser.h"
 #include "ui/drawing.h"
 #include "ui/pagepanel.h"
-#include "ui/syncpane.h"
 #include "ui/quitter.h"
 #include "ui/resources.h"
 #include "ui/rtfeditfield.h"
+#include "ui/syncpane.h"
 #include "ui/updownarrows.h"
 
 #include <QButtonGroup>

@@ -4,6 +4,8 @@
 #include "ui/mainwindow.h"
 #include "ui/settingswindow.h"
 
+#include "plist/plist.h"
+#include "sync/syncplace.h"
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -29,6 +31,13 @@ int main(int argc, char **argv)
         [&window] { return window.frameGeometry(); },
         {},
         [&window](int categories) { window.endImport(categories); },
+        [&app] { return pellux::sync::readSyncPlace(app.state().prefs()); },
+        [&app, &window](const pellux::sync::SyncPlace &place) {
+            pellux::sync::storeSyncPlace(app.state().prefs(), place);
+            if (app.state().settingsLoaded())
+                app.state().prefs().Save();
+            window.syncPlaceChanged();
+        },
     });
     const auto route = [&settings](Settings::Route route) { return [&settings, route] { settings.Show(route); }; };
     QObject::connect(&window, &Main::settingsRequested, [&settings](Settings::Route route) { settings.Show(route); });

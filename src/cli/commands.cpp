@@ -14,6 +14,7 @@
 #include "sync/openengine.h"
 #include "sync/synccredentials.h"
 #include "sync/synchronizer.h"
+#include "sync/syncplace.h"
 #include "web/address.h"
 #include "retrieval/retrieval.h"
 
@@ -544,8 +545,6 @@ int renameCategoryCommand(Session &session, const QCommandLineParser &parser)
     return Success;
 }
 
-const QString SyncSettings = u"Sync"_s;
-
 // The password, read from standard input, goes to the desktop's keyring and nowhere else.
 QString keepPassword(const QString &location, const QString &user)
 {
@@ -560,24 +559,24 @@ QString keepPassword(const QString &location, const QString &user)
 
 int syncSetupCommand(Session &session, const QCommandLineParser &parser)
 {
-    QString location = parser.positionalArguments().first();
+    const QString location = parser.positionalArguments().first();
     const QString user = parser.value(u"user"_s);
     if (parser.isSet(u"password-stdin"_s))
         if (const QString problem = keepPassword(location, user); !problem.isEmpty())
             return fail(problem);
     const pellux::sync::PlaceCheck check = pellux::sync::checkSyncPlace(location, user);
-    if (!check.usable)
+    if (!check.ok)
         return fail(oneLine(check.text));
-    if (QFileInfo(location).isDir())
-        location = QFileInfo(location).absoluteFilePath();
     if (!session.state.settingsLoaded())
         return fail(u"the settings file could not be read, so the sync settings cannot be saved"_s);
-    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
-    settings->SetString(u"Location"_s, location);
-    settings->SetString(u"User"_s, user);
-    settings->SetBoolean(u"ConditionalWrites"_s, check.conditionalWrites);
+    pellux::sync::SyncPlace place = pellux::sync::readSyncPlace(session.state.prefs());
+    place.location = location;
+    place.user = user;
+    place.conditionalWrites = check.conditionalWrites;
+    pellux::sync::storeSyncPlace(session.state.prefs(), place);
     session.state.prefs().Save();
-    out() << check.text << "\n" << u"Syncing with %1"_s.arg(location) << "\n";
+    out() << check.text << "\n"
+          << u"Syncing with %1"_s.arg(pellux::sync::readSyncPlace(session.state.prefs()).location) << "\n";
     return Success;
 }
 
@@ -589,12 +588,10 @@ void printChanges(const QString &direction, const QList<pellux::sync::Change> &c
 
 int syncCommand(Session &session, const QCommandLineParser &parser)
 {
-    plistDict *settings = session.state.prefs().root->dictionary(SyncSettings);
-    const QString location = settings->GetString(u"Location"_s);
-    if (location.isEmpty())
+    const pellux::sync::SyncPlace place = pellux::sync::readSyncPlace(session.state.prefs());
+    if (!place.isSet())
         return fail(u"there is no place to sync with; set one with pellux-cli sync-setup"_s);
-    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(
-        { location, settings->GetString(u"User"_s), settings->GetBoolean(u"ConditionalWrites"_s, true) });
+    const pellux::sync::OpenedEngine opened = pellux::sync::openSyncEngine(place);
     if (!opened.engine)
         return fail(opened.error);
     const bool dryRun = parser.isSet(u"dry-run"_s);

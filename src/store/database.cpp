@@ -734,6 +734,8 @@ void Database::publishWrites()
 {
     m_unpublishedWrites = false;
     QFile::remove(searchIndexFile(m_file));
+    if (m_writeListener)
+        m_writeListener();
 }
 
 QString Database::searchIndexFile(const QString &databaseFile)

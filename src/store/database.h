@@ -195,6 +195,8 @@ public:
     static QString handleIndexName(const QString &table);
 
     QString connectionName() const { return m_connection; }
+    // Told after each committed write through this connection (what a sync of this machine sends).
+    void setWriteListener(std::function<void()> listener) { m_writeListener = std::move(listener); }
 
 private:
     struct TableShape {
@@ -228,5 +230,6 @@ private:
     QHash<QString, TableShape> m_shapes; // by table name, as last read by shape()
     // Statements prepared once and kept, by their text: preparing one costs more than running it.
     QHash<QString, QSqlQuery> m_statements;
+    std::function<void()> m_writeListener;
     static constexpr qsizetype MaxStatements = 200;
 };

@@ -144,7 +144,7 @@ QList<Change> differences(const SyncDocument &from, const SyncDocument &to)
     for (auto it = to.bookmarks.cbegin(); it != to.bookmarks.cend(); ++it) {
         const SyncBookmark &now = it.value();
         const auto before = from.bookmarks.constFind(it.key());
-        Change change { Change::Kind::Added, now.text(Field::Category), now.text(Field::Address), {} };
+        Change change { Change::Kind::Added, now.text(Field::Category), now.text(Field::Address), {}, it.key() };
         if (before != from.bookmarks.cend()) {
             if (before->sameContent(now))
                 continue;
@@ -159,7 +159,8 @@ QList<Change> differences(const SyncDocument &from, const SyncDocument &to)
     }
     for (auto it = from.bookmarks.cbegin(); it != from.bookmarks.cend(); ++it)
         if (!to.bookmarks.contains(it.key()))
-            changes.append({ Change::Kind::Deleted, it->text(Field::Category), it->text(Field::Address), {} });
+            changes.append(
+                { Change::Kind::Deleted, it->text(Field::Category), it->text(Field::Address), {}, it.key() });
     return changes;
 }
 

@@ -23,6 +23,7 @@ struct Change {
     QString category;
     QString address;
     QStringList fields; // for Changed
+    QString handle;
 };
 
 QList<Change> differences(const SyncDocument &from, const SyncDocument &to);

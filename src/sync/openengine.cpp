@@ -53,15 +53,9 @@ OpenedEngine openSyncEngine(const SyncPlace &place)
     return { std::make_unique<FolderEngine>(folder.absoluteFilePath()), {} };
 }
 
-PlaceCheck checkSyncPlace(const QString &location, const QString &user)
+ProbeReport probeSyncServer(const SyncPlace &place)
 {
-    if (isServerAddress(location)) {
-        const ProbeReport probe = serverEngine({ location, user })->probe();
-        return { probe.reachable, probe.conditionalWrites, probe.text };
-    }
-    const QFileInfo folder(location);
-    const QString problem = folderProblem(folder);
-    return { problem.isEmpty(), true, problem.isEmpty() ? u"Syncing through %1."_s.arg(folder.absoluteFilePath()) : problem };
+    return serverEngine(place)->probe();
 }
 
 } // namespace pellux::sync

@@ -88,8 +88,11 @@ SyncReport Synchronizer::run(const SyncOptions &options)
 Synchronizer::Attempt Synchronizer::attempt(const SyncOptions &options, SyncReport &report)
 {
     const RemoteRead read = m_engine.read();
-    if (!read.ok)
+    if (!read.ok) {
+        report.unreachable = true;
+        report.waiting = changesWaiting();
         return fail(report, read.error), Attempt::Failed;
+    }
     SyncDocument shared;
     if (read.exists) {
         std::optional<SyncDocument> parsed = parseDocument(read.bytes, &report.error);
@@ -160,11 +163,14 @@ bool Synchronizer::mergeIntoDatabase(
             return false;
         const qsizetype deleted = deletions(before, result.merged);
         const bool many = tooManyDeletions(deleted, before.bookmarks.size());
-        if (many && !options.allowManyDeletions)
+        if (many && !options.allowManyDeletions) {
+            report.refusedDeletions = deleted;
+            report.bookmarksHeld = before.bookmarks.size();
             return fail(report,
                 u"This sync would delete %1 of the %2 bookmarks here; allow it with --yes "
                 "(a backup is written first)."_s.arg(deleted)
                     .arg(before.bookmarks.size()));
+        }
         if (m_state.base && result.localRenames.isEmpty() && before == result.merged)
             return noteHeld(generation, applied, result.merged, report);
         if ((many || !m_state.base) && !backUp(report))
@@ -188,6 +194,15 @@ bool Synchronizer::mergeIntoDatabase(
     if (!done && !stopped && report.error.isEmpty())
         report.error = m_db.errorMessage();
     return done && !m_stopAt(Step::DatabaseWritten);
+}
+
+qsizetype Synchronizer::changesWaiting()
+{
+    const SyncDocument *reference = m_state.appliedAt(generationOf(m_db));
+    if (!reference && m_state.base)
+        reference = &*m_state.base;
+    const SyncDocument local = readLocal(m_db, reference, m_state.device, m_clock());
+    return differences(m_state.base.value_or(SyncDocument()), local).size();
 }
 
 bool Synchronizer::backUp(SyncReport &report)

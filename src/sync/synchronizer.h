@@ -26,6 +26,11 @@ struct SyncReport {
     QList<Change> sent; // what the shared copy took (or would take)
     QList<Conflict> conflicts;
     QString backupFile; // written before this sync; empty when none was due
+    bool unreachable = false; // the shared copy could not be read; nothing was changed
+    qsizetype waiting = 0; // when unreachable: the changes made here since the last sync
+    // Refused for want of allowManyDeletions: how many of how many bookmarks it would delete.
+    qsizetype refusedDeletions = 0;
+    qsizetype bookmarksHeld = 0;
 };
 
 // Runs one sync of a database with the shared copy an engine reaches: read the shared copy, merge
@@ -40,7 +45,8 @@ public:
     // Milliseconds since 1970: when the changes found now were made.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     enum class Step { StateSaved, DatabaseWritten, SharedCopyWritten };
-    // Tests stop a sync at a step the way a killed process stops: nothing after it happens.
+    // Stops a sync at a step the way a killed process stops: nothing after it happens (tests, and a
+    // window that goes away mid-sync).
     void setStopAt(std::function<bool(Step)> stop) { m_stopAt = std::move(stop); }
 
     SyncReport run(const SyncOptions &options);
@@ -54,6 +60,7 @@ private:
         const SyncOptions &options, const SyncDocument &shared, MergeResult &result, SyncReport &report);
     bool noteHeld(qint64 generation, const SyncDocument *applied, const SyncDocument &merged, SyncReport &report);
     bool backUp(SyncReport &report);
+    qsizetype changesWaiting();
     bool fail(SyncReport &report, const QString &error);
 
     Database &m_db;

@@ -207,6 +207,7 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
           },
           [this](int categories) { closeImportTally(categories); },
       })
+    , m_sync(std::make_unique<pellux::sync::SyncRunner>(db.file()))
 {
     m_listModel.setShownColumns(m_shownColumns);
     m_listModel.setUnderWay(
@@ -236,11 +237,13 @@ Main::Main(plist &prefs, Database &db, QWidget *parent)
     SelectedTab = 0;
     DrawTabs(TabCaptions);
     OpenRoutine();
+    setUpSync();
 }
 
 // The windows that go with this one may change the focus as they close, after its members are gone.
 Main::~Main()
 {
+    m_db.setWriteListener({});
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
@@ -396,6 +399,8 @@ void Main::buildMenus()
     file->addSeparator();
     file->addAction(u"New Bookmark"_s, QKeySequence::New, this, &Main::showNewBookmarkSheet);
     file->addAction(u"Backup"_s, this, &Main::backupDatabase);
+    m_syncNowItem = file->addAction(u"Sync Now"_s, this, [this] { m_sync->syncNow(); });
+    file->addAction(u"Sync Settings\u2026"_s, this, [this] { emit settingsRequested(Settings::Route::Sync); });
     QAction *quit = file->addAction(
         u"Quit"_s, standardKey(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q), qApp, &QApplication::closeAllWindows);
     quit->setMenuRole(QAction::QuitRole);

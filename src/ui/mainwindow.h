@@ -12,6 +12,7 @@
 #include "store/databasewatcher.h"
 #include "store/deletionhistory.h"
 #include "store/maskedpicture.h"
+#include "sync/syncrunner.h"
 #include "ui/dropintake.h"
 #include "ui/settingswindow.h"
 
@@ -155,6 +156,16 @@ public:
     // file dialog.
     std::function<QString(const QString &, const QString &, const QString &)> chooseSaveFile;
 
+    // Sync: File ▸ Sync Now, the status beside the search field, and the runner that syncs off this
+    // window's thread.
+    pellux::sync::SyncRunner &sync() { return *m_sync; }
+    QAction *syncNowItem() const { return m_syncNowItem; }
+    QLabel *syncStatus() const { return m_syncStatus; }
+    // Reads where to sync from the settings again (the Sync pane saved it) and syncs there.
+    void syncPlaceChanged();
+    // Asks whether a sync may delete bookmarks (Yes: true); tests answer here instead of a question box.
+    std::function<bool(const QString &question)> askToAllowDeletions;
+
     // The optional columns of the bookmark list (see BookmarkColumns): stored in the settings and
     // shown at once.
     const QList<bool> &shownColumns() const { return m_shownColumns; }
@@ -251,6 +262,10 @@ private:
     QStringList fetchingOf(const QMap<QString, QStringList> &handlesByTable) const;
     // Takes the items in unless the first one is no address at all.
     void takeInChecked(const QList<DroppedItem> &items);
+    void setUpSync();
+    void syncFinished(const pellux::sync::SyncReport &report);
+    void showSyncedChanges(const QList<pellux::sync::Change> &received);
+    void askForManyDeletions(const pellux::sync::SyncReport &report);
 
     plist &m_prefs;
     Database &m_db;
@@ -274,6 +289,7 @@ private:
     QPointer<ImportTally> m_importTally;
     // Goes before the tally and the retrieval: what it still holds is handed over as it goes.
     ImportHandover m_importHandover;
+    std::unique_ptr<pellux::sync::SyncRunner> m_sync;
 
     AnchoredArea *m_area = nullptr;
     Canvas *m_canvas3 = nullptr;
@@ -291,6 +307,9 @@ private:
     QAction *m_undoItem = nullptr;
     QAction *m_redoItem = nullptr;
     QAction *m_fontColorsItem = nullptr;
+    QAction *m_syncNowItem = nullptr;
+    QLabel *m_syncStatus = nullptr;
+    QAction *m_syncStatusItem = nullptr; // the status's place in the toolbar
 
     QList<MaskedPicture> m_tabbers; // per tab its picture with mask, as composed (the light look)
     QList<Canvas *> m_tabs;

@@ -12,6 +12,7 @@
 #include "ui/quitter.h"
 #include "ui/resources.h"
 #include "ui/rtfeditfield.h"
+#include "ui/syncpane.h"
 #include "ui/updownarrows.h"
 
 #include <QButtonGroup>
@@ -269,6 +270,10 @@ Settings::Settings(Links links, QWidget *parent)
     m_tabs->addTab(buildOptions(), u"Options"_s);
     m_tabs->addTab(buildInterface(), u"Interface"_s);
     m_tabs->addTab(buildAbout(), u"About"_s);
+    if (m_links.syncPlace) {
+        m_syncPane = new SyncPane(m_links.syncPlace(), m_links.storeSyncPlace);
+        m_tabs->addTab(m_syncPane, u"Sync"_s);
+    }
 
     auto *save = button(u"Save"_s, u"PushButton1"_s, true);
     save->setDefault(true);
@@ -316,6 +321,10 @@ void Settings::showRoute(Route route)
         break;
     case Route::InitialSetup:
         m_tabs->setCurrentIndex(InitialSetup);
+        break;
+    case Route::Sync:
+        if (m_syncPane)
+            m_tabs->setCurrentWidget(m_syncPane);
         break;
     }
     show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/bookmarkimport.h"
+#include "sync/syncplace.h"
 #include "ui/collectionchooser.h"
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class RtfEditField;
+class SyncPane;
 
 // The options window: four tabs of option controls and the About text. Its options are shown, never
 // stored nor applied; what reaches beyond the window is the bookmark import and Ctrl+Q. Hiding keeps
@@ -40,6 +42,7 @@ public:
         TitlePreferences, // the new-bookmark sheet's link: the Titles section
         FaviconPreferences, // the details window's link: the Favicons page
         InitialSetup, // the welcome dialog
+        Sync, // File ▸ Sync Settings: the Sync tab
     };
 
     // What the window needs from the rest of the application.
@@ -52,6 +55,9 @@ public:
         std::function<QString(const QString &caption, const QString &filter)> chooseFile;
         // The import handed over its last bookmark, into that many categories.
         std::function<void(int categories)> imported;
+        // Where sync goes, read and stored through these; without them the window has no Sync tab.
+        std::function<pellux::sync::SyncPlace()> syncPlace {};
+        std::function<void(const pellux::sync::SyncPlace &)> storeSyncPlace {};
     };
 
     explicit Settings(Links links, QWidget *parent = nullptr);
@@ -66,6 +72,8 @@ public:
     const QStringList &Collection() const { return m_collection; }
     // The chooser while it is open.
     Collections *chooser() const { return m_chooser; }
+    // The Sync tab, when the window has one.
+    SyncPane *syncPane() const { return m_syncPane; }
 
     void PushButton4_Action();
     void winSet_Action();
@@ -107,6 +115,7 @@ private:
     QListWidget *m_sections = nullptr;
     PagePanel *m_sectionPages = nullptr;
     RtfEditField *m_about = nullptr;
+    SyncPane *m_syncPane = nullptr;
     QList<QWidget *> m_windowFields; // WinTop, WinLeft, WinWidth, WinHeight, winSet
     QList<QLineEdit *> m_frameFields; // WinTop, WinLeft, WinWidth, WinHeight
 

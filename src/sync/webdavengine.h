@@ -30,7 +30,7 @@ struct ProbeReport {
 // server that ignores those, a lock file beside the document serves instead.
 class WebDavEngine : public SyncEngine {
 public:
-    static constexpr char16_t documentName[] = u"pellux-sync.json";
+    static constexpr char16_t documentName[] = u"Pellux-sync.json";
 
     explicit WebDavEngine(WebDavSettings settings);
 

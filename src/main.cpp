@@ -1,11 +1,11 @@
 #include "app/busservice.h"
+#include "plist/plist.h"
+#include "sync/syncplace.h"
 #include "ui/app.h"
 #include "ui/busentry.h"
 #include "ui/mainwindow.h"
 #include "ui/settingswindow.h"
 
-#include "plist/plist.h"
-#include "sync/syncplace.h"
 #include <QTextStream>
 
 int main(int argc, char **argv)

@@ -33,7 +33,7 @@ namespace {
 SyncRunner::SyncRunner(const QString &databaseFile, QObject *parent)
     : QObject(parent)
     , m_databaseFile(databaseFile)
-    , m_openEngine([](const SyncPlace &place) { return openSyncEngine(place); })
+    , m_openEngine(openSyncEngine)
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(DefaultQuietMs);

@@ -76,11 +76,7 @@ void Main::showSyncedChanges(const QList<Change> &received)
     for (const Change &change : received)
         if (change.kind == Change::Kind::Added)
             added[change.category].append(change.handle);
-    QWidget *focused = QApplication::focusWidget();
-    DebriefCatz();
-    if (focused)
-        focused->setFocus();
-    DebriefList();
+    showChangesMadeElsewhere();
     for (auto table = added.cbegin(); table != added.cend(); ++table)
         m_retrieval.Refresh(table.key(), table.value());
 }

@@ -163,8 +163,13 @@ BookmarkDetails BookmarkStore::details(const QString &table, const QString &hand
 
 QList<BookmarkDetails> BookmarkStore::records(const QString &table)
 {
+    // Not the icons: they are most of a row's bytes and no part of its details.
+    static const QStringList columns = QStringList { u"fTitle"_s, u"fAddress"_s, u"fNote"_s, u"fKeywords"_s,
+                                           u"fDescription"_s, Handle, u"fDomain"_s, u"fProcessed"_s,
+                                           u"fCustomIcon"_s, u"fIPAddress"_s }
+        + LifeColumns;
     QList<BookmarkDetails> result;
-    RecordSet rows = m_db.selectAll(table);
+    RecordSet rows = m_db.selectAll(table, columns);
     const QList<int> life = lifePositions(rows);
     for (; !rows.atEnd(); rows.next())
         result << detailsOf(rows, life);

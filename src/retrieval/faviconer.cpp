@@ -1,21 +1,47 @@
 #include "retrieval/faviconer.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QMutex>
+#include <QThreadPool>
 
 #include "store/bookmarkstore.h"
 #include "retrieval/downloader.h"
 #include "web/httpclient.h"
 #include "web/iconset.h"
 
+// Icons decoded on the thread pool, on their way back: the pool's tasks add to the list, and the
+// faviconer takes all that came in one turn of its event loop, so that a bulk import costs its
+// event loop one event for many icons. A task that ends after the faviconer went finds it gone.
+struct Faviconer::DecodedIcons {
+    QMutex mutex;
+    Faviconer *owner;
+    QList<std::pair<int, StoredIcon>> icons; // by download row
+
+    void add(int tag, StoredIcon icon)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!owner)
+            return;
+        icons.append({ tag, std::move(icon) });
+        if (icons.size() == 1)
+            QMetaObject::invokeMethod(owner, &Faviconer::storeDecoded, Qt::QueuedConnection);
+    }
+};
+
 Faviconer::Faviconer(BookmarkStore &store, HttpClient &client, const Downloader &downloader, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_client(client)
     , m_downloader(downloader)
+    , m_decoded(std::make_shared<DecodedIcons>())
 {
+    m_decoded->owner = this;
     connect(&downloader, &Downloader::iconRequested, this, &Faviconer::requestIcon);
+}
+
+Faviconer::~Faviconer()
+{
+    const QMutexLocker lock(&m_decoded->mutex);
+    m_decoded->owner = nullptr;
 }
 
 void Faviconer::requestIcon(int tag, const QString &address)
@@ -44,15 +70,19 @@ void Faviconer::Faviconer_PageReceived(HttpRequest *request, const HttpResponse 
         return;
     // Decoding the icon and encoding what is stored is the heaviest step of a bookmark's road and
     // needs nothing of ours: it runs on the thread pool while the event loop serves the transfers.
-    // Its end comes through a watcher made before the work starts: a continuation attached with
-    // then() can run twice when the work ends while it is being attached (Qt 6.4), and the second
-    // run crashes. Should this faviconer go first, the watcher and the result go with it.
-    auto *watcher = new QFutureWatcher<StoredIcon>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, tag] {
-        watcher->deleteLater();
-        store(tag, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&Faviconer::storedIcon, response.body));
+    QThreadPool::globalInstance()->start(
+        [decoded = m_decoded, tag, body = response.body] { decoded->add(tag, storedIcon(body)); });
+}
+
+void Faviconer::storeDecoded()
+{
+    QList<std::pair<int, StoredIcon>> icons;
+    {
+        const QMutexLocker lock(&m_decoded->mutex);
+        icons.swap(m_decoded->icons);
+    }
+    for (const auto &[tag, icon] : std::as_const(icons))
+        store(tag, icon);
 }
 
 Faviconer::StoredIcon Faviconer::storedIcon(const QByteArray &body)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include "store/maskedpicture.h"
 
 class BookmarkStore;
@@ -23,6 +25,7 @@ class Faviconer : public QObject {
 public:
     // Icon requests start as the downloader asks for them.
     Faviconer(BookmarkStore &store, HttpClient &client, const Downloader &downloader, QObject *parent = nullptr);
+    ~Faviconer() override;
 
     // Fetches address (the page's base address and "favicon.ico") for download row tag.
     void requestIcon(int tag, const QString &address);
@@ -49,9 +52,13 @@ signals:
 private:
     void Faviconer_PageReceived(HttpRequest *request, const HttpResponse &response);
     void Faviconer_Failed(HttpRequest *request);
+    void storeDecoded();
     void store(int tag, const StoredIcon &icon);
+
+    struct DecodedIcons;
 
     BookmarkStore &m_store;
     HttpClient &m_client;
     const Downloader &m_downloader;
+    std::shared_ptr<DecodedIcons> m_decoded;
 };

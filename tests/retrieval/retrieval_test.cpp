@@ -4,7 +4,10 @@
 #include "support/loopbackserver.h"
 #include "support/tempcategory.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QSet>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +53,39 @@ TEST(RetrievalTest, QuittingWithAFullSetOfTransfersUnderWayKeepsWhatCame)
         ASSERT_FALSE(record.atEnd());
         EXPECT_EQ(record.field(u"fTitle"_s).stringValue(), u"Came %1"_s.arg(i));
     }
+}
+
+// The icon's decoding outlives the retrieval when the window closes mid-import: what it decoded
+// is dropped, and nothing is written for it.
+TEST(RetrievalTest, AnIconStillDecodingWhenTheRetrievalGoesIsDropped)
+{
+    TempCategory temp(u"Web Pages"_s);
+    ASSERT_TRUE(temp.ready);
+    LoopbackServer server;
+    server.route("/page", LoopbackServer::html("<title>Came</title>"));
+    server.route("/favicon.ico", LoopbackServer::pngIcon(Qt::red));
+    BookmarkStore store(temp.database, {});
+    auto retrieval = std::make_unique<Retrieval>(store);
+
+    // Every thread of the pool waits at a gate, so the icon's decoding cannot begin.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    QSemaphore gate;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([&gate] { gate.acquire(); });
+    retrieval->Download(server.url(u"/page"_s), temp.table);
+    ASSERT_TRUE(waitUntil([&] {
+        return server.requestCount("/favicon.ico") == 1 && retrieval->client().runningTransfers() == 0;
+    }));
+    retrieval.reset();
+    gate.release(pool.maxThreadCount());
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+
+    Database reader;
+    reader.setFile(temp.database.file());
+    ASSERT_TRUE(reader.connect());
+    RecordSet record = reader.selectWhere(temp.table, u"fAddress"_s, server.url(u"/page"_s));
+    ASSERT_FALSE(record.atEnd());
+    EXPECT_EQ(record.field(u"fTitle"_s).stringValue(), u"Came"_s);
+    EXPECT_FALSE(record.field(u"fProcessed"_s).booleanValue());
 }

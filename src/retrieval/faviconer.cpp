@@ -1,6 +1,7 @@
 #include "retrieval/faviconer.h"
 
 #include <QMutex>
+#include <QPointer>
 #include <QThreadPool>
 
 #include "store/bookmarkstore.h"
@@ -81,8 +82,13 @@ void Faviconer::storeDecoded()
         const QMutexLocker lock(&m_decoded->mutex);
         icons.swap(m_decoded->icons);
     }
-    for (const auto &[tag, icon] : std::as_const(icons))
+    // Whoever hears of a stored icon may end the retrieval, and this faviconer with it.
+    const QPointer<Faviconer> alive(this);
+    for (const auto &[tag, icon] : std::as_const(icons)) {
+        if (!alive)
+            return;
         store(tag, icon);
+    }
 }
 
 Faviconer::StoredIcon Faviconer::storedIcon(const QByteArray &body)

@@ -14,7 +14,7 @@
 // event loop one event for many icons. A task that ends after the faviconer went finds it gone.
 struct Faviconer::DecodedIcons {
     QMutex mutex;
-    Faviconer *owner;
+    Faviconer *owner = nullptr; // null once the faviconer is gone
     QList<std::pair<int, StoredIcon>> icons; // by download row
 
     void add(int tag, StoredIcon icon)
